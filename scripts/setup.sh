@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the configurator needs to build and run its tests.
+# Sourced by run.sh and test.sh; safe to run again (installs only what is missing).
+set -euo pipefail
+
+KT_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libgl-dev
+    libpugixml-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+kt_missing_packages() {
+    local p
+    for p in "${KT_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            echo "$p"
+        fi
+    done
+}
+
+kt_install_packages() {
+    local missing
+    missing=$(kt_missing_packages)
+    [ -z "$missing" ] && return 0
+    echo "Installing missing Debian packages:" $missing
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "These packages are missing and installing them needs root: $missing" >&2
+            echo "Run this script as root, or install them with: apt-get install $missing" >&2
+            exit 1
+        fi
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq
+    # shellcheck disable=SC2086
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing
+}
+
+kt_configure() {
+    # kt_configure BUILD_DIR [cmake options...]
+    local dir=$1
+    shift
+    cmake -S "$KT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+KT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export KT_ROOT

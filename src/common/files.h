@@ -1,0 +1,32 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kt {
+
+/// Reads a whole file as bytes.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+/// Writes a file whole or not at all: the bytes go to a temporary file in the same folder,
+/// which then replaces the target. On failure the target is untouched and no temporary remains.
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+struct FileContent {
+    std::filesystem::path path;
+    std::string_view bytes;
+};
+
+/// Writes several files as one set: every file is first written completely to a temporary
+/// file beside its target, and only when all of them are complete are they renamed into place.
+/// A failure while writing leaves every target untouched.
+Status write_files_atomic(const std::vector<FileContent>& files);
+
+/// A path as UTF-8 text, for messages.
+std::string path_text(const std::filesystem::path& path);
+
+} // namespace kt

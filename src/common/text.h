@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Small text rules shared by every document reader and the image compiler.
+// Texts are UTF-8 in std::string; where a rule counts "characters" it counts UTF-16 code
+// units, as the device's byte texts and the documents' length limits do.
+namespace kt {
+
+/// Removes leading and trailing blanks and control characters (every code up to 0x20).
+std::string_view trim(std::string_view text);
+
+/// Converts the ASCII letters a-z to upper case and leaves every other byte alone.
+std::string upper_ascii(std::string_view text);
+
+/// True when both texts are equal after ASCII upper-casing.
+bool iequals_ascii(std::string_view a, std::string_view b);
+
+/// Reads a decimal integer: an optional sign followed by decimal digits and nothing else,
+/// within the signed 32-bit range. Blanks are not allowed; callers trim where a rule says so.
+std::optional<std::int32_t> parse_int32(std::string_view text);
+
+/// parse_int32, or `fallback` when the text is not an integer.
+std::int32_t int_or(std::string_view text, std::int32_t fallback);
+
+/// UTF-8 to UTF-16. Malformed sequences become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view text);
+
+/// UTF-16 to UTF-8. Unpaired surrogates become U+FFFD.
+std::string utf16_to_utf8(std::u16string_view text);
+
+/// Windows-1252 (the 8-bit code page of files without a byte-order mark) to UTF-8.
+std::string cp1252_to_utf8(std::string_view text);
+
+/// Decodes a whole text file: a UTF-8 or UTF-16 (LE or BE) byte-order mark selects that
+/// encoding and is dropped; without one the bytes are read as `fallback`.
+enum class Fallback8Bit { Utf8, Windows1252 };
+std::string decode_text_file(std::string_view bytes, Fallback8Bit fallback);
+
+} // namespace kt

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/tool.h"
+
+namespace kt {
+
+/// kt40551 check PROJECT_DIR
+int cmd_check(const ToolCall& call);
+
+} // namespace kt

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The values that every window of the program shares: folders, the active project, the
+// settings and the paths of the project documents. The main window owns the one instance.
+namespace kt {
+
+struct AppState {
+    std::filesystem::path Path_Exe;      ///< program folder
+    std::filesystem::path Path_Master;   ///< Path_Exe / "MASTER"
+    std::filesystem::path Path_Projects; ///< Path_Exe / "PROJECTS"
+    std::filesystem::path Path_Language; ///< Path_Exe / "LANGUAGE"
+
+    std::string Proj_Name;          ///< name of the active project; empty = none
+    std::filesystem::path Path_Conf; ///< folder of the active project; empty = no active project
+
+    std::string IP_Device = "192.168.2.205";
+    std::string Cur_Language = "English";
+    bool En_Internet = false;
+    bool En_Update = false;
+    bool En_Jump_Field = false;
+    bool En_DblClick_AutoSize = false;
+
+    std::filesystem::path File_ParGen;
+    std::filesystem::path File_MQTT_Set_Topic;
+    std::filesystem::path File_ModbusTCPM_SetAccess;
+
+    /// Sets the four folders from the program folder.
+    void set_program_folder(const std::filesystem::path& program_folder) {
+        Path_Exe = program_folder;
+        Path_Master = program_folder / "MASTER";
+        Path_Projects = program_folder / "PROJECTS";
+        Path_Language = program_folder / "LANGUAGE";
+    }
+
+    /// Rebuilds the project document paths from Path_Conf.
+    void Set_Files() {
+        if (Path_Conf.empty()) {
+            File_ParGen.clear();
+            File_MQTT_Set_Topic.clear();
+            File_ModbusTCPM_SetAccess.clear();
+            return;
+        }
+        File_ParGen = Path_Conf / "ParGen.xml";
+        File_MQTT_Set_Topic = Path_Conf / "MQTT_Set_Topic.xml";
+        File_ModbusTCPM_SetAccess = Path_Conf / "ModbusTCPM_SetAccess.xml";
+    }
+
+    bool has_project() const { return !Path_Conf.empty(); }
+};
+
+} // namespace kt

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+
+class QWidget;
+
+// What the windows take from the desktop, each behind a small interface so that every
+// window can be driven by tests without a person: message boxes, the open-file dialog,
+// opening an address in the browser and starting a program.
+namespace kt {
+
+class MessageBoxes {
+public:
+    enum class Answer { Yes, No, Cancel };
+    virtual ~MessageBoxes() = default;
+    /// Error icon, one OK button.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    /// Warning icon, one OK button.
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    /// Question with Yes and No.
+    virtual Answer yesNo(QWidget* parent, const QString& text) = 0;
+    /// Question with Yes, No and Cancel.
+    virtual Answer yesNoCancel(QWidget* parent, const QString& text) = 0;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    /// The chosen file, or an empty text when the user cancelled.
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter) = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    /// Opens an address with the desktop's default handler (the web browser).
+    virtual void open(const QUrl& url) = 0;
+};
+
+class ProgramStarter {
+public:
+    virtual ~ProgramStarter() = default;
+    /// Starts `program` directly (never through a shell) and waits until it ends or `limit`
+    /// passes; the windows keep repainting but take no input meanwhile. Returns false when
+    /// the program could not be started.
+    virtual bool run(const QString& program, const QStringList& arguments, bool hidden,
+                     std::chrono::milliseconds limit) = 0;
+};
+
+/// The desktop services a window may use; the composition root owns the implementations.
+struct Platform {
+    MessageBoxes& boxes;
+    FileDialogs& files;
+    UrlOpener& urls;
+    ProgramStarter& programs;
+};
+
+} // namespace kt

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The numbered table of every text the windows show. The built-in English table fills all
+// entries; a language file in the LANGUAGE folder replaces entries below Text_Bound.
+namespace kt {
+
+constexpr int Text_Count = 5300;
+constexpr int Text_Bound = 5100;
+
+class TextTable {
+public:
+    /// A table holding the built-in English texts.
+    TextTable();
+
+    /// Refills every entry with the built-in English text.
+    void Build_English();
+
+    /// Overlays the entries of one language file; unreadable files and lines change nothing.
+    void Load_Lng(const std::filesystem::path& file);
+
+    /// Overlays the entries of a language file's content (bytes as stored on disk).
+    void Load_Lng_Bytes(std::string_view bytes);
+
+    /// The text at `index` (0 to Text_Count - 1); a single blank for an index outside the table.
+    const std::string& text(int index) const;
+    const std::string& operator[](int index) const { return text(index); }
+
+    /// The whole table in index order.
+    const std::vector<std::string>& texts() const { return texts_; }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+/// Builds English, then overlays LANGUAGE/<language>.lng; when that file is missing the
+/// language becomes "English" and LANGUAGE/English.lng is overlaid when present.
+void Load_Language(TextTable& table, const std::filesystem::path& language_dir, std::string& language);
+
+} // namespace kt

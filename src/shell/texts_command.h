@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/tool.h"
+
+namespace kt {
+
+/// kt40551 texts [--language FILE]
+int cmd_texts(const ToolCall& call);
+
+} // namespace kt

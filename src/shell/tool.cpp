@@ -1,0 +1,61 @@
+#include "shell/tool.h"
+
+#include "image/compile_command.h"
+#include "params/check_command.h"
+#include "shell/texts_command.h"
+
+#include <ostream>
+
+namespace kt {
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(const ToolCall&);
+};
+
+constexpr Command commands[] = {
+    {"compile", "compile PROJECT_DIR",
+     "compile the project's documents into PROJECT_DIR/bin/bank1.bin and bank2.bin", cmd_compile},
+    {"check", "check PROJECT_DIR", "check the project's documents as the editors do on OK", cmd_check},
+    {"texts", "texts [--language FILE]",
+     "print the text table (after loading FILE) as a language file for translators", cmd_texts},
+};
+
+void print_help(std::ostream& out) {
+    out << "kt40551 - command-line tool of the KT40551 configurator (Modbus TCP Master / MQTT - Converter)\n\n"
+           "Usage:\n";
+    for (const Command& c : commands)
+        out << "  kt40551 " << c.usage << "\n      " << c.summary << "\n";
+    out << "  kt40551 help\n      show this text\n\n"
+           "Exit codes: 0 success, 1 the command failed, 2 wrong command or arguments.\n";
+}
+
+} // namespace
+
+int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << "kt40551: no command given; 'kt40551 help' lists the commands\n";
+        return Exit_Usage;
+    }
+    const std::string& word = args.front();
+    if (word == "help" || word == "--help" || word == "-h") {
+        if (args.size() > 1) {
+            err << "kt40551: 'help' takes no arguments\n";
+            return Exit_Usage;
+        }
+        print_help(out);
+        return Exit_Ok;
+    }
+    for (const Command& c : commands) {
+        if (word == c.name)
+            return c.run(ToolCall{{args.begin() + 1, args.end()}, out, err});
+    }
+    err << "kt40551: unknown command '" << word << "'; 'kt40551 help' lists the commands\n";
+    return Exit_Usage;
+}
+
+} // namespace kt

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shell/platform.h"
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+namespace kt {
+
+/// Test double of every desktop service: records what a window asked and answers from
+/// scripted queues (an empty queue answers No, and "cancelled" for file dialogs).
+class FakePlatform : public MessageBoxes, public FileDialogs, public UrlOpener, public ProgramStarter {
+public:
+    struct Box {
+        enum Kind { Error, Warning, YesNo, YesNoCancel } kind;
+        QString text;
+    };
+    struct Start {
+        QString program;
+        QStringList arguments;
+        bool hidden;
+        std::chrono::milliseconds limit;
+    };
+
+    std::vector<Box> boxes_shown;
+    std::deque<Answer> answers;
+    std::deque<QString> chosen_files;
+    std::vector<QString> dialog_folders;
+    std::vector<QUrl> opened;
+    std::vector<Start> started;
+    bool start_succeeds = true;
+
+    void error(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Error, text}); }
+    void warning(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Warning, text}); }
+    Answer yesNo(QWidget*, const QString& text) override {
+        boxes_shown.push_back({Box::YesNo, text});
+        return next_answer();
+    }
+    Answer yesNoCancel(QWidget*, const QString& text) override {
+        boxes_shown.push_back({Box::YesNoCancel, text});
+        return next_answer();
+    }
+    QString openFile(QWidget*, const QString&, const QString& folder, const QString&) override {
+        dialog_folders.push_back(folder);
+        if (chosen_files.empty())
+            return {};
+        QString f = chosen_files.front();
+        chosen_files.pop_front();
+        return f;
+    }
+    void open(const QUrl& url) override { opened.push_back(url); }
+    bool run(const QString& program, const QStringList& arguments, bool hidden,
+             std::chrono::milliseconds limit) override {
+        started.push_back({program, arguments, hidden, limit});
+        return start_succeeds;
+    }
+
+    Platform platform() { return Platform{*this, *this, *this, *this}; }
+
+private:
+    Answer next_answer() {
+        if (answers.empty())
+            return Answer::No;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+} // namespace kt

@@ -1,0 +1,38 @@
+#include "shell/tool.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace kt {
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+ToolRun run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = run_tool(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(Tool, HelpAndUsageErrors) {
+    for (const char* word : {"help", "--help"}) {
+        const ToolRun r = run({word});
+        EXPECT_EQ(r.code, Exit_Ok);
+        EXPECT_NE(r.out.find("kt40551 compile PROJECT_DIR"), std::string::npos);
+        EXPECT_TRUE(r.err.empty());
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"frobnicate"}, {"help", "extra"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.code, Exit_Usage);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+} // namespace
+} // namespace kt
