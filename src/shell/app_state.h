@@ -23,6 +23,10 @@ struct AppState {
     bool En_Jump_Field = false;
     bool En_DblClick_AutoSize = false;
 
+    /// The maker's web server (home page, download page, version check). A placeholder under
+    /// the reserved ".example" domain until the maker's real address is known.
+    std::string Maker_Server = "https://www.tarvex.example/";
+
     std::filesystem::path File_ParGen;
     std::filesystem::path File_MQTT_Set_Topic;
     std::filesystem::path File_ModbusTCPM_SetAccess;

@@ -1,0 +1,102 @@
+#include "shell/projects.h"
+
+#include "common/text.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace kt {
+
+namespace fs = std::filesystem;
+
+bool is_plain_project_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+namespace {
+
+// True when `projects` holds an entry named `name` in any letter case, or the name itself
+// (a dangling link included).
+bool name_taken(const fs::path& projects, std::string_view name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(projects / std::string(name), ec)))
+        return true;
+    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec))
+        if (iequals_ascii(it->path().filename().string(), name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+CreatedProject create_project(const fs::path& projects, std::string_view name) {
+    if (name.empty())
+        return {ProjectRefusal::Empty, {}};
+    if (!is_plain_project_name(name))
+        return {ProjectRefusal::Invalid, {}};
+    if (name_taken(projects, name))
+        return {ProjectRefusal::Exists, {}};
+    const fs::path folder = projects / std::string(name);
+    std::error_code ec;
+    // create_directory, not create_directories: a missing PROJECTS is a refusal, not a reason
+    // to build folders elsewhere.
+    if (!fs::create_directory(folder, ec))
+        return {ec ? ProjectRefusal::Invalid : ProjectRefusal::Exists, {}};
+    fs::create_directories(folder / "bin", ec);
+    return {ProjectRefusal::None, folder};
+}
+
+std::vector<std::string> list_projects(const fs::path& projects) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code type_ec;
+        if (!name.empty() && name.front() != '.' && it->is_directory(type_ec))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string ua = upper_ascii(a);
+        const std::string ub = upper_ascii(b);
+        return ua != ub ? ua < ub : a < b;
+    });
+    return names;
+}
+
+int Search_Open_Conf(const std::vector<std::string>& names, std::string_view snc) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (iequals_ascii(names[i], snc))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string active_project_name(const AppState& state) {
+    if (state.Path_Conf.empty() || state.Path_Conf.parent_path() != state.Path_Projects)
+        return {};
+    return state.Path_Conf.filename().string();
+}
+
+int initial_selection(const std::vector<std::string>& names, std::string_view active) {
+    const int found = active.empty() ? -1 : Search_Open_Conf(names, active);
+    if (found >= 0)
+        return found;
+    return names.empty() ? -1 : 0;
+}
+
+void activate_project(AppState& state, const std::string& name) {
+    state.Proj_Name = name;
+    state.Path_Conf = name.empty() ? fs::path() : state.Path_Projects / name;
+    state.Set_Files();
+}
+
+void restore_project(AppState& state) {
+    state.Path_Conf.clear();
+    std::error_code ec;
+    if (is_plain_project_name(state.Proj_Name) && fs::is_directory(state.Path_Projects / state.Proj_Name, ec))
+        state.Path_Conf = state.Path_Projects / state.Proj_Name;
+    state.Set_Files();
+}
+
+} // namespace kt

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "common/result.h"
+#include "shell/app_state.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The settings document "Veltrano.xml" beside the program: the last project, the last device
+// address, the language and four flags. Nothing else of the program is kept across runs.
+namespace kt {
+
+inline constexpr const char* Settings_File_Name = "Veltrano.xml";
+
+/// The seven values of the settings document. A default-constructed value is what a first
+/// start (no settings file) uses.
+struct Settings {
+    std::string Proj_Name;
+    std::string IP_Device = "192.168.2.205";
+    std::string Cur_Language = "English";
+    bool En_Internet = false;
+    bool En_Update = false;
+    bool En_Jump_Field = false;
+    bool En_DblClick_AutoSize = false;
+
+    bool operator==(const Settings&) const = default;
+};
+
+/// Reads the settings from the text of a settings document. Each value is read on its own; a
+/// missing element keeps its default, and a text that is not well-formed XML gives the
+/// defaults of a missing file. A flag is on only when its text is exactly "1".
+Settings parse_settings(std::string_view xml_text);
+
+/// Reads `program_folder`/Veltrano.xml; a missing or unreadable file gives the defaults.
+Settings read_settings(const std::filesystem::path& program_folder);
+
+/// The document as the program writes it: root "Conf_Settings", the seven values in their
+/// fixed order, flags as "1" or "0", no XML declaration.
+std::string settings_to_xml(const Settings& settings);
+
+/// Writes `program_folder`/Veltrano.xml whole or not at all.
+Status write_settings(const std::filesystem::path& program_folder, const Settings& settings);
+
+/// The settings part of the shared values, and back.
+Settings settings_of(const AppState& state);
+void apply_settings(AppState& state, const Settings& settings);
+
+/// Start-up steps of the shared values without a window: sets the folders from
+/// `program_folder`, creates MASTER, PROJECTS and LANGUAGE when missing (a failure shows up
+/// later, where a file is needed), and reads the settings.
+void prepare_start(AppState& state, const std::filesystem::path& program_folder);
+
+/// The update check runs only when the internet connection and the check are both allowed.
+inline bool update_check_enabled(const AppState& state) {
+    return state.En_Internet && state.En_Update;
+}
+
+/// First version check after the timer is enabled, then the interval of every later check.
+inline constexpr int Update_First_Interval_Ms = 60000;
+inline constexpr int Update_Interval_Ms = 7200000;
+
+// The maker's web addresses, built on the server address of AppState::Maker_Server.
+
+/// The maker's home page, opened from the web address labels.
+std::string home_page_url(std::string_view server);
+/// The download page of this hardware, the target of the "new version" links.
+std::string download_page_url(std::string_view server);
+/// The version request: answers the newest version of this software.
+std::string version_check_url(std::string_view server);
+
+} // namespace kt
