@@ -1,0 +1,112 @@
+#include "common/files.h"
+#include "common/xml.h"
+#include "image/image.h"
+#include "image/le_bytes.h"
+#include "image/pack.h"
+#include "image/readers.h"
+
+#include <memory>
+#include <string>
+
+namespace kt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A document that does not exist is skipped; a directory of the same name is no document.
+bool document_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec) && !fs::is_directory(path, ec);
+}
+
+// Loads the document when it exists; `loaded` tells whether it did.
+Status load_if_present(pugi::xml_document& doc, const fs::path& path, bool& loaded) {
+    loaded = document_exists(path);
+    if (!loaded)
+        return Status::success();
+    return load_xml_file(doc, path);
+}
+
+} // namespace
+
+Result<Image> Compile_Image(const fs::path& project_dir) {
+    std::error_code ec;
+    if (!fs::is_directory(project_dir, ec))
+        return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
+
+    // Steps 1 to 3: every compile starts from the defaults.
+    auto state = std::make_unique<ImageState>();
+    Init_Param_Device(state->Param_Device);
+    Init_MQTT_Conf(state->MQTT_Conf);
+    Init_ModbusTCPM_Access(state->ModbusTCPM_Access);
+
+    pugi::xml_document doc;
+    bool loaded = false;
+
+    // Step 4; the working mode it stores is read by steps 5 and 6.
+    if (Status s = load_if_present(doc, project_dir / ParGen_File, loaded); !s)
+        return s.error();
+    if (loaded)
+        if (Status s = Read_ParGen(root_element(doc), project_dir, *state); !s)
+            return s.error();
+
+    // Step 5: the topics, then the block offsets of every text (also without the document).
+    if (Status s = load_if_present(doc, project_dir / MQTT_Set_Topic_File, loaded); !s)
+        return s.error();
+    if (loaded)
+        if (Status s = Read_MQTT_Set_Topic(root_element(doc), state->MQTT_Conf); !s)
+            return s.error();
+    const std::uint64_t block_length = Assign_MQTT_Offsets(state->MQTT_Conf);
+
+    // Step 6.
+    if (Status s = load_if_present(doc, project_dir / ModbusTCPM_SetAccess_File, loaded); !s)
+        return s.error();
+    if (loaded)
+        if (Status s = Read_ModbusTCPM_SetAccess(root_element(doc), state->MQTT_Conf.mode(), *state); !s)
+            return s.error();
+    le::put_u32(state->Param_Device, pd::Access_Count, state->Access_Count);
+
+    if (block_length > MQTT_Block_Capacity)
+        return Error{"The MQTT configuration needs " + std::to_string(block_length) +
+                     " bytes, but bank 2 has room for " + std::to_string(MQTT_Block_Capacity) +
+                     " bytes after the access table; shorten the certificates, topics or templates."};
+
+    Image image;
+    image.access_entries = state->Access_Count;
+    image.publish_topics = state->MQTT_Conf.Publish_Data.size();
+    image.subscribe_topics = state->MQTT_Conf.Topic_Filters.size();
+
+    // Steps 8 to 11: bank 2, the access table followed by the MQTT block.
+    le::put_u32(state->Param_Device, pd::Bank2_Address, Bank2_Base);
+    image.bank2.assign(Access_Table_Size + static_cast<std::size_t>(block_length), 0);
+    std::size_t bank2_len = Pack_ModbusTCPM_Access(state->ModbusTCPM_Access, 0, image.bank2);
+    const std::uint32_t mqtt_base = Bank2_Base + static_cast<std::uint32_t>(bank2_len);
+    le::put_u32(state->Param_Device, pd::MQTT_Address, mqtt_base);
+    bool offsets_agree = false;
+    bank2_len = Pack_MQTT_Conf(state->MQTT_Conf, mqtt_base, bank2_len, image.bank2, &offsets_agree);
+    if (!offsets_agree || bank2_len != image.bank2.size())
+        return Error{
+            "Internal error: the MQTT block was not packed where its offsets say; nothing was written."};
+
+    // Step 12: bank 1 with its checksum, after every value inside it is stored.
+    image.bank1.assign(Param_Device_Size, 0);
+    Pack_Param_Device(state->Param_Device, 0, image.bank1);
+    return image;
+}
+
+Status Write_Banks(const Image& image, const fs::path& project_dir) {
+    const fs::path bin = project_dir / "bin";
+    std::error_code ec;
+    if (!fs::is_directory(bin, ec))
+        return Error{"The folder \"" + path_text(bin) +
+                     "\" does not exist, so the bank files were not written; create it or open the project "
+                     "again."};
+    auto bytes = [](const std::vector<std::uint8_t>& v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+    };
+    return write_files_atomic({FileContent{bin / "bank1.bin", bytes(image.bank1)},
+                               FileContent{bin / "bank2.bin", bytes(image.bank2)}});
+}
+
+} // namespace kt

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/result.h"
+#include "image/image_types.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+// The compile's readers of the three project documents. Each takes the document's root
+// element (the first top-level element) and fills the image structures; a value that is
+// missing or unreadable takes its default, and only what the documents require fails.
+namespace kt {
+
+inline constexpr const char* ParGen_File = "ParGen.xml";
+inline constexpr const char* MQTT_Set_Topic_File = "MQTT_Set_Topic.xml";
+inline constexpr const char* ModbusTCPM_SetAccess_File = "ModbusTCPM_SetAccess.xml";
+inline constexpr const char* Certificates_Folder = "Certificates";
+
+/// Fills the parameter record and the MQTT configuration from "ParGen.xml". Certificates are
+/// read from the project's Certificates folder; only an existing certificate file that
+/// cannot be read fails.
+Status Read_ParGen(pugi::xml_node root, const std::filesystem::path& project_dir, ImageState& image);
+
+/// The text a certificate element stands for: the lines of the named file in
+/// `project_dir`/Certificates, each ended with CR LF, or the name itself when no such file
+/// exists there. Only a bare file name is looked up, never a path leading elsewhere.
+Result<std::string> Read_Certificate(const std::filesystem::path& project_dir, const std::string& name);
+
+/// Stores the first `max_chars` UTF-16 code units of a UTF-8 text, one byte (the low 8 bits)
+/// each, at `at`.
+void Put_Byte_Text(TParam_Device& record, std::size_t at, std::string_view text, std::size_t max_chars);
+
+/// First phase of reading "MQTT_Set_Topic.xml": the publish and subscribe topics. Uses the
+/// working mode that Read_ParGen stored in `conf.Mode`.
+Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf);
+
+/// Second phase: assigns every text and array of the MQTT block its block offset and every
+/// text its UTF-8 byte count, in the order Pack_MQTT_Conf writes them. Returns the length of
+/// the MQTT block.
+std::uint64_t Assign_MQTT_Offsets(TMQTT& conf);
+
+/// The text unchanged when `allow` is set, else without its LF and CR characters.
+std::string Strip_CR_LF(std::string_view text, bool allow);
+
+/// Device code of a data type name (trimmed, upper case): STRING 0, INT 1, FLOAT 2, BASE64 3,
+/// SINT 4, anything else 0.
+std::uint32_t DataType_Code(std::string_view text);
+
+/// The bytes of the gateway's data area that the markers of a subscribe template address.
+struct TemplateSpan {
+    std::int64_t first_byte;
+    std::int64_t byte_span;
+    bool operator==(const TemplateSpan&) const = default;
+};
+
+/// Finds the byte span addressed by the "@" markers of a template ("@" + one skipped
+/// character + start bit + "." + bit length + "@"); nothing when the template has no marker
+/// of positive length. Markers after the 101st of positive length are ignored.
+std::optional<TemplateSpan> Scan_Template_Span(std::string_view template_text);
+
+/// Fills the access table from "ModbusTCPM_SetAccess.xml": the enabled read rows, then (when
+/// the working mode is not 0) the enabled write rows. Refuses more than 1024 enabled rows.
+Status Read_ModbusTCPM_SetAccess(pugi::xml_node root, std::uint8_t mode, ImageState& image);
+
+} // namespace kt
