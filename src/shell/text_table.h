@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/result.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -7,6 +9,11 @@
 
 // The numbered table of every text the windows show. The built-in English table fills all
 // entries; a language file in the LANGUAGE folder replaces entries below Text_Bound.
+//
+// Language file format: a byte-order mark selects UTF-8 or UTF-16 (LE or BE), a file without
+// one is Windows-1252; lines end in CR LF, CR or LF. An entry line is "STR<index> = <text>";
+// every other line is a comment. "/#/" starts a comment after the text, and a text written
+// between two "¶" keeps its leading and trailing blanks.
 namespace kt {
 
 constexpr int Text_Count = 5300;
@@ -40,5 +47,12 @@ private:
 /// Builds English, then overlays LANGUAGE/<language>.lng; when that file is missing the
 /// language becomes "English" and LANGUAGE/English.lng is overlaid when present.
 void Load_Language(TextTable& table, const std::filesystem::path& language_dir, std::string& language);
+
+/// Writes `texts` as a language file for translators: UTF-8 with a byte-order mark, one line
+/// "STR<index> = <text>" ending in CR LF per entry that is not the single blank " ", in index
+/// order; a text that is empty or begins or ends with a blank stands between two "¶".
+/// Fails, naming the entry, for a text that no language file can hold (a line break, "/#/",
+/// or a "¶" in a text that must be written between two "¶").
+Result<std::string> Write_Lng(const std::vector<std::string>& texts);
 
 } // namespace kt
