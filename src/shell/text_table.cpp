@@ -145,15 +145,17 @@ Result<std::string> Write_Lng(const std::vector<std::string>& texts) {
         const std::string& text = texts[i];
         if (text == Blank)
             continue;
-        const std::string where = "Text " + std::to_string(i) + " cannot be written to a language file: ";
+        const auto refuse = [i](const char* why) {
+            return Error{"Text " + std::to_string(i) + " cannot be written to a language file: " + why};
+        };
         if (text.find_first_of("\r\n") != std::string::npos)
-            return Error{where + "it holds a line break."};
+            return refuse("it holds a line break.");
         if (text.find(Comment_Mark) != std::string::npos)
-            return Error{where + "it holds \"/#/\", which starts a comment."};
+            return refuse("it holds \"/#/\", which starts a comment.");
+        // Only a text between two pilcrows keeps its outer blanks, and it ends at the next one.
         const bool wrap = needs_pilcrows(text);
         if (wrap && text.find(Pilcrow) != std::string::npos)
-            return Error{where +
-                         "it holds \"\xC2\xB6\" and begins or ends with a blank or with \"\xC2\xB6\"."};
+            return refuse("it holds \"\xC2\xB6\" and begins or ends with a blank or with \"\xC2\xB6\".");
         out += "STR" + std::to_string(i) + " = ";
         if (wrap)
             out.append(Pilcrow).append(text).append(Pilcrow);
