@@ -19,7 +19,11 @@ namespace {
 
 constexpr std::string_view Pilcrow = "\xC2\xB6"; // U+00B6 in UTF-8
 constexpr std::string_view Comment_Mark = "/#/";
-const std::string Blank = " ";
+// A function, so that a table built while other files are still being initialised finds it.
+const std::string& blank() {
+    static const std::string text = " ";
+    return text;
+}
 
 bool is_continuation_byte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -84,7 +88,7 @@ void overlay(std::vector<std::string>& texts, std::string_view bytes, int bound)
 
 const std::vector<std::string>& english_texts() {
     static const std::vector<std::string> english = [] {
-        std::vector<std::string> texts(Text_Count, Blank);
+        std::vector<std::string> texts(Text_Count, blank());
         const std::string_view bytes(reinterpret_cast<const char*>(detail::English_Lng),
                                      detail::English_Lng_Size);
         // The built-in table may fill every entry; Text_Bound limits only language files.
@@ -121,7 +125,7 @@ void TextTable::Load_Lng_Bytes(std::string_view bytes) {
 
 const std::string& TextTable::text(int index) const {
     if (index < 0 || index >= static_cast<int>(texts_.size()))
-        return Blank;
+        return blank();
     return texts_[static_cast<std::size_t>(index)];
 }
 
@@ -143,7 +147,7 @@ Result<std::string> Write_Lng(const std::vector<std::string>& texts) {
     std::string out = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string& text = texts[i];
-        if (text == Blank)
+        if (text == blank())
             continue;
         const auto refuse = [i](const char* why) {
             return Error{"Text " + std::to_string(i) + " cannot be written to a language file: " + why};
