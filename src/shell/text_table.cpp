@@ -132,8 +132,11 @@ const std::string& TextTable::text(int index) const {
 void Load_Language(TextTable& table, const std::filesystem::path& language_dir, std::string& language) {
     table.Build_English();
     std::error_code ec;
+    // The name comes from the settings file and names a file directly inside the language
+    // folder; a name with a folder separator would reach elsewhere and counts as missing.
+    const bool plain_name = language.find_first_of("/\\") == std::string::npos;
     const std::filesystem::path chosen = language_dir / (language + ".lng");
-    if (std::filesystem::is_regular_file(chosen, ec)) {
+    if (plain_name && std::filesystem::is_regular_file(chosen, ec)) {
         table.Load_Lng(chosen);
         return;
     }

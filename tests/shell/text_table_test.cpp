@@ -199,6 +199,11 @@ TEST(TextTable, LoadLanguageFallsBackToEnglish) {
         {"English with English.lng", {{"English.lng", "STR12 = Info EN"}}, "English", "English", "Info EN"},
         {"English without English.lng", {}, "English", "English", built_in},
         {"folder named like the file", {{"German.lng/", ""}}, "German", "English", built_in},
+        {"name reaching outside the folder",
+         {{"sub/", ""}, {"sub/German.lng", "STR12 = Info DE"}},
+         "sub/German",
+         "English",
+         built_in},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
