@@ -1,9 +1,39 @@
-#include <QApplication>
-#include <QWidget>
+#include "image/image.h"
+#include "params/pargen_window.h"
+#include "shell/main_window.h"
+#include "shell/qt_platform.h"
 
+#include <QApplication>
+#include <QFile>
+
+// The configurator: builds every window once, the main window first (its start-up prepares
+// the texts and shared values that the other windows read), then runs until it closes.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget w;
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Veltrano_MQTT"));
+
+    kt::QtPlatform desktop;
+    const std::filesystem::path program_folder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    kt::TFVeltranoFirmWare main_window(program_folder, desktop.platform());
+
+    auto* par_gen =
+        new kt::TFParGen(main_window.state(), main_window.texts(), desktop.platform(), &main_window);
+    main_window.addLanguageWindow([par_gen] { par_gen->Set_Lang(); });
+
+    kt::Editors editors;
+    editors.parGen = [par_gen] {
+        if (par_gen->loadDocument())
+            par_gen->exec();
+    };
+    editors.compileProject = [](const std::filesystem::path& project) -> kt::Status {
+        kt::Result<kt::Image> image = kt::Compile_Image(project);
+        if (!image)
+            return image.error();
+        return kt::Write_Banks(*image, project);
+    };
+    main_window.setEditors(std::move(editors));
+
+    main_window.show();
     return app.exec();
 }

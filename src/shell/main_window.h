@@ -1,0 +1,143 @@
+#pragma once
+
+#include "common/result.h"
+#include "shell/app_state.h"
+#include "shell/platform.h"
+#include "shell/text_table.h"
+
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace kt {
+
+class ClickLabel;
+class TFAbout;
+class TFNew_Project;
+class TFOpenConf;
+
+/// The windows of other subsystems that the main window opens. The composition root sets
+/// them once those windows exist; a hook that is not set does nothing.
+struct Editors {
+    std::function<void()> parGen;          ///< "Set Communication"
+    std::function<void()> mqttSetTopic;    ///< "MQTT Set Topic"
+    std::function<void()> modbusSetAccess; ///< "Modbus Set Access"
+    /// Builds the configuration image of a project folder and writes its bank files.
+    std::function<Status(const std::filesystem::path&)> compileProject;
+    std::function<void()> updateDevice; ///< the update window in network mode
+    std::function<bool()> softOptions;  ///< the options window; true when it closed with OK
+};
+
+/// Asks the maker's web server whether a newer version exists; true when one does.
+using VersionChecker = std::function<bool()>;
+
+/// The main window: product identity, the active project, the configuration steps as
+/// buttons, the shared values and the settings document beside the program.
+class TFVeltranoFirmWare : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Runs the start-up: folders, settings, update timer, language, last project.
+    TFVeltranoFirmWare(const std::filesystem::path& program_folder, Platform platform,
+                       QWidget* parent = nullptr);
+
+    AppState& state() { return state_; }
+    TextTable& texts() { return texts_; }
+    Platform platform() const { return platform_; }
+
+    void setEditors(Editors editors) { editors_ = std::move(editors); }
+    void setVersionChecker(VersionChecker checker) { check_version_ = std::move(checker); }
+    /// Adds the Set_Lang of a window that Change_Language relabels, in the order of the calls.
+    void addLanguageWindow(std::function<void()> set_lang) {
+        language_windows_.push_back(std::move(set_lang));
+    }
+
+    void Set_Lang();
+    void Set_Files();
+    /// Relabels every window from the (reloaded) text table.
+    void Change_Language();
+    /// Writes "Veltrano.xml" from the shared values.
+    Status Save_Setting();
+    /// Enables the update timer when the internet connection and the check are both allowed.
+    void Apply_Update_Timer();
+    /// Starts a program directly and waits for it up to 150 s without taking input; false when
+    /// it could not be started.
+    bool Start_Program(const QString& NomeSW, const QStringList& Parameter, bool tipo);
+
+    void Create_New_Project();
+    void Open_Project();
+    void Update_Device();
+
+    TFNew_Project* newProjectWindow() const { return new_project_; }
+    TFOpenConf* openConfWindow() const { return open_conf_; }
+    TFAbout* aboutWindow() const { return about_; }
+
+    /// How long Start_Program waits at most.
+    static constexpr std::chrono::milliseconds Program_Wait_Limit{150000};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate(const std::filesystem::path& program_folder);
+    void createControls();
+    void Btn_Click(QAbstractButton* sender);
+    void Timer_UpdateTimer();
+    void LL_UpdateLinkClick(const QString& target);
+    void L_TarvexClick();
+    void showProjectLines();
+    void reportSaveFailure(const Status& saved);
+    /// Runs `action` when a project is active; otherwise shows text 18.
+    void withProject(const std::function<void()>& action);
+    QString text(int index) const;
+
+    AppState state_;
+    TextTable texts_;
+    Platform platform_;
+    Editors editors_;
+    VersionChecker check_version_;
+    std::vector<std::function<void()>> language_windows_;
+    bool centred_ = false;
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* LL_Update = nullptr;
+    QPushButton* Btn_Info = nullptr;
+    QPushButton* Btn_Opz = nullptr;
+    QPushButton* Btn_Close = nullptr;
+    QLabel* L_Begin = nullptr;
+    QFrame* Shape2 = nullptr;
+    QLabel* L_Name_Conf = nullptr;
+    QLabel* L_Name_Conf_L2 = nullptr;
+    std::vector<QLabel*> L_Step; ///< L_Step_1 ... L_Step_8
+    struct TextButton {
+        QPushButton* button;
+        int caption; ///< text index of the caption; -1 for an icon button
+        int hint;    ///< text index of the hint
+    };
+    std::vector<TextButton> buttons_;
+    QPushButton* Btn_New = nullptr;
+    QPushButton* Btn_Open = nullptr;
+    QPushButton* Btn_Prm_Gen = nullptr;
+    QPushButton* Btn_MQTT_Set_Topic = nullptr;
+    QPushButton* Btn_Modbus_Set_Access = nullptr;
+    QPushButton* Btn_CreateBin = nullptr;
+    ClickLabel* L_Tarvex = nullptr;
+    QFrame* Shape1 = nullptr;
+    QTimer* Timer_Update = nullptr;
+
+    TFNew_Project* new_project_ = nullptr;
+    TFOpenConf* open_conf_ = nullptr;
+    TFAbout* about_ = nullptr;
+};
+
+} // namespace kt

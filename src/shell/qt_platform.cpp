@@ -1,0 +1,92 @@
+#include "shell/qt_platform.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace kt {
+
+namespace {
+
+QString box_title() {
+    return QCoreApplication::applicationName();
+}
+
+MessageBoxes::Answer answer_of(QMessageBox::StandardButton b) {
+    switch (b) {
+    case QMessageBox::Yes:
+        return MessageBoxes::Answer::Yes;
+    case QMessageBox::No:
+        return MessageBoxes::Answer::No;
+    default:
+        return MessageBoxes::Answer::Cancel;
+    }
+}
+
+// A process that can be let go: Qt would otherwise end a still running program when its
+// QProcess goes away, but a program that outlives the wait limit is meant to keep running.
+class ReleasableProcess : public QProcess {
+public:
+    using QProcess::QProcess;
+    void release() { setProcessState(QProcess::NotRunning); }
+};
+
+} // namespace
+
+void QtMessageBoxes::error(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, box_title(), text, QMessageBox::Ok);
+}
+
+void QtMessageBoxes::warning(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, box_title(), text, QMessageBox::Ok);
+}
+
+MessageBoxes::Answer QtMessageBoxes::yesNo(QWidget* parent, const QString& text) {
+    const auto b = QMessageBox::question(parent, box_title(), text, QMessageBox::Yes | QMessageBox::No);
+    // Closing the box with Escape or its close button counts as No.
+    return b == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+MessageBoxes::Answer QtMessageBoxes::yesNoCancel(QWidget* parent, const QString& text) {
+    return answer_of(QMessageBox::question(parent, box_title(), text,
+                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+}
+
+QString QtFileDialogs::openFile(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+void QtUrlOpener::open(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+bool QtProgramStarter::run(const QString& program, const QStringList& arguments, bool /*hidden*/,
+                           std::chrono::milliseconds limit) {
+    // A started program gets no show state here: a desktop program opens its own windows.
+    ReleasableProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        if (clock.elapsed() >= limit.count()) {
+            process.release();
+            break;
+        }
+        // Paint and timer events go on; clicks and keys wait until the program has ended.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        process.waitForFinished(10);
+    }
+    return true;
+}
+
+} // namespace kt

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/platform.h"
+
+// The desktop services of the real program: Qt message boxes and file dialogs, the desktop's
+// web browser and programs started without a shell.
+namespace kt {
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void error(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    Answer yesNo(QWidget* parent, const QString& text) override;
+    Answer yesNoCancel(QWidget* parent, const QString& text) override;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                     const QString& filter) override;
+};
+
+class QtUrlOpener : public UrlOpener {
+public:
+    void open(const QUrl& url) override;
+};
+
+/// Starts a program directly with its argument list: nothing passes through a command
+/// interpreter, so no argument text is ever read as a command. While it waits, the windows
+/// keep repainting but user input is held back. A program still running when the limit
+/// passes is left running on its own.
+class QtProgramStarter : public ProgramStarter {
+public:
+    bool run(const QString& program, const QStringList& arguments, bool hidden,
+             std::chrono::milliseconds limit) override;
+};
+
+/// The real desktop services, owned by the composition root.
+class QtPlatform {
+public:
+    Platform platform() { return Platform{boxes_, files_, urls_, programs_}; }
+
+private:
+    QtMessageBoxes boxes_;
+    QtFileDialogs files_;
+    QtUrlOpener urls_;
+    QtProgramStarter programs_;
+};
+
+} // namespace kt

@@ -1,0 +1,88 @@
+#include "shell/window_style.h"
+
+#include "shell/product.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace kt {
+
+void apply_window_style(QWidget* window) {
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(11);
+    window->setFont(font);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, Window_Background);
+    window->setPalette(pal);
+    window->setAutoFillBackground(true);
+}
+
+void center_on_screen(QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc) {
+    auto* panel = new QWidget(window);
+    panel->setObjectName(QStringLiteral("P_Title"));
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(pal);
+    code = new QLabel(QString::fromUtf8(SW_Code), panel);
+    code->setObjectName(QStringLiteral("L_SW_Code"));
+    QFont code_font = code->font();
+    code_font.setPixelSize(20);
+    code_font.setBold(true);
+    code->setFont(code_font);
+    code->setStyleSheet(QStringLiteral("color: grey;"));
+    desc = new QLabel(panel);
+    desc->setObjectName(QStringLiteral("L_SW_Desc"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(0);
+    layout->addWidget(code);
+    layout->addWidget(desc);
+    panel->setFixedHeight(Title_Panel_Height);
+    return panel;
+}
+
+QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel) {
+    auto* panel = new QWidget(window);
+    panel->setObjectName(QStringLiteral("P_Bottom"));
+    ok = new QPushButton(panel);
+    ok->setObjectName(QStringLiteral("Btn_OK"));
+    cancel = new QPushButton(panel);
+    cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    // Enter belongs to the window's own handlers, not to a default button.
+    for (QPushButton* b : {ok, cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setMinimumWidth(80);
+    }
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addStretch(1);
+    layout->addWidget(ok);
+    layout->addWidget(cancel);
+    panel->setFixedHeight(Bottom_Panel_Height);
+    return panel;
+}
+
+QString web_address_text(std::string_view server) {
+    const QUrl url(QString::fromUtf8(server.data(), static_cast<qsizetype>(server.size())));
+    return url.host().isEmpty() ? url.toString() : url.host();
+}
+
+} // namespace kt

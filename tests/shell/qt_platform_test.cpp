@@ -1,0 +1,79 @@
+#include "shell/qt_platform.h"
+
+#include "test_support/temp_dir.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+namespace kt {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Process ids of running programs whose command line is exactly `args` (NUL-separated in /proc).
+std::vector<pid_t> processes_with_command(const std::vector<std::string>& args) {
+    std::string wanted;
+    for (const std::string& a : args)
+        wanted += a + '\0';
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(it->path() / "cmdline", std::ios::binary);
+        const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmd == wanted)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+TEST(QtProgramStarter, StartsProgramsDirectlyAndWaitsForThem) {
+    QtProgramStarter starter;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(starter.run(QStringLiteral("/bin/true"), {}, false, 5000ms));
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(starter.run(QStringLiteral("/nonexistent/program"), {}, false, 5000ms));
+
+    // Arguments reach the program as they are: nothing is read by a command interpreter.
+    TempDir dir;
+    const QString odd = QString::fromStdString((dir.path() / "a b; touch x $(id) `id` | &").string());
+    EXPECT_TRUE(starter.run(QStringLiteral("/usr/bin/touch"), {odd}, true, 5000ms));
+    std::vector<std::string> created;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        created.push_back(e.path().filename().string());
+    EXPECT_EQ(created, std::vector<std::string>{"a b; touch x $(id) `id` | &"});
+}
+
+TEST(QtProgramStarter, KeepsTheEventLoopGoingWhileWaiting) {
+    QtProgramStarter starter;
+    bool timer_ran = false;
+    QTimer::singleShot(20, [&] { timer_ran = true; });
+    EXPECT_TRUE(starter.run(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, false, 5000ms));
+    EXPECT_TRUE(timer_ran);
+}
+
+TEST(QtProgramStarter, StopsWaitingAtTheLimitAndLeavesTheProgramRunning) {
+    QtProgramStarter starter;
+    const std::vector<std::string> command{"/bin/sleep", "7.3141"};
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(
+        starter.run(QString::fromStdString(command[0]), {QString::fromStdString(command[1])}, false, 200ms));
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_LT(clock.elapsed(), 3000);
+    const std::vector<pid_t> running = processes_with_command(command);
+    EXPECT_EQ(running.size(), 1u);
+    for (pid_t pid : running)
+        ::kill(pid, SIGTERM);
+}
+
+} // namespace
+} // namespace kt
