@@ -1,5 +1,6 @@
 #include "params/category_panel_widget.h"
 
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -15,13 +16,12 @@ CategoryPanel::CategoryPanel(const QString& object_name, QWidget* parent) : QWid
     setObjectName(object_name);
 
     // The whole header is a flat button, so a click anywhere on it toggles the panel.
-    header_ = new QToolButton(this);
+    header_ = new QPushButton(this);
     header_->setObjectName(object_name + QStringLiteral("_Header"));
-    header_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    header_->setAutoRaise(false);
+    header_->setAutoDefault(false);
     header_->setFocusPolicy(Qt::NoFocus);
     header_->setStyleSheet(
-        QStringLiteral("QToolButton { text-align: left; padding-left: 6px; font-weight: bold; }"));
+        QStringLiteral("QPushButton { text-align: left; padding-left: 8px; font-weight: bold; }"));
 
     chevron_ = new QToolButton(header_);
     chevron_->setObjectName(object_name + QStringLiteral("_Chevron"));
@@ -31,7 +31,7 @@ CategoryPanel::CategoryPanel(const QString& object_name, QWidget* parent) : QWid
     content_ = new QWidget(this);
     content_->setObjectName(object_name + QStringLiteral("_Content"));
 
-    connect(header_, &QToolButton::clicked, this, &CategoryPanel::toggleByUser);
+    connect(header_, &QPushButton::clicked, this, &CategoryPanel::toggleByUser);
     connect(chevron_, &QToolButton::clicked, this, &CategoryPanel::toggleByUser);
     applyHeight();
 }

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace kt {
@@ -46,7 +46,7 @@ private:
     void placeChildren();
     void applyHeight();
 
-    QToolButton* header_ = nullptr;
+    QPushButton* header_ = nullptr;
     QToolButton* chevron_ = nullptr;
     QWidget* content_ = nullptr;
     bool expanded_ = true;

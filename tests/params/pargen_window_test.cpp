@@ -1,0 +1,390 @@
+#include "params/category_panel_widget.h"
+#include "params/pargen_controls.h"
+#include "params/pargen_document.h"
+#include "params/pargen_window.h"
+#include "shell/app_state.h"
+#include "shell/text_table.h"
+
+#include "common/files.h"
+#include "gui/fake_platform.h"
+#include "test_support/temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace kt {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A project folder, the shared values pointing at it and a window on it.
+class ParGenWindow : public ::testing::Test {
+protected:
+    ParGenWindow() {
+        state.Path_Conf = dir.path() / "Plant";
+        fs::create_directories(state.Path_Conf);
+        state.Set_Files();
+    }
+
+    std::unique_ptr<TFParGen> open() {
+        auto w = std::make_unique<TFParGen>(state, texts, fake.platform());
+        EXPECT_TRUE(w->loadDocument());
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        return w;
+    }
+
+    template <class T>
+    static T* find(const TFParGen& w, const char* name) {
+        T* child = w.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static QLineEdit* edit(const TFParGen& w, const char* name) { return find<QLineEdit>(w, name); }
+    static QCheckBox* check(const TFParGen& w, const char* name) { return find<QCheckBox>(w, name); }
+    static QComboBox* list(const TFParGen& w, const char* name) { return find<QComboBox>(w, name); }
+    static bool shown(const TFParGen& w, const char* name) { return find<QWidget>(w, name)->isVisibleTo(&w); }
+
+    static void type(QWidget* box, Qt::Key key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &press);
+    }
+
+    std::string saved_document() const {
+        auto bytes = read_file(state.File_ParGen);
+        return bytes ? *bytes : std::string();
+    }
+
+    TempDir dir;
+    AppState state;
+    TextTable texts;
+    FakePlatform fake;
+};
+
+TEST_F(ParGenWindow, ShowsFrameTextsAndNumberedPanels) {
+    auto w = open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Set Communication"));
+    EXPECT_EQ(find<QLabel>(*w, "L_SW_Code")->text(), QStringLiteral("KT40551"));
+    EXPECT_EQ(find<QLabel>(*w, "L_SW_Desc")->text(), qs(texts.text(401)));
+    EXPECT_EQ(find<QPushButton>(*w, "Btn_OK")->text(), qs(texts.text(402)));
+    EXPECT_EQ(find<QPushButton>(*w, "Btn_Cancel")->toolTip(), qs(texts.text(405)));
+    EXPECT_EQ(find<QWidget>(*w, "P_Title")->height(), 69);
+    EXPECT_EQ(find<QWidget>(*w, "P_Button")->height(), 40);
+    EXPECT_NE(find<QScrollArea>(*w, "CPG"), nullptr);
+
+    const auto panels = pargen_panels();
+    ASSERT_EQ(panels.size(), 10u);
+    int previous_top = -1;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        auto* panel = find<CategoryPanel>(*w, panels[i].name);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->caption(), QString::number(i + 1) + ". " + qs(texts.text(panels[i].caption_text)));
+        EXPECT_GT(panel->y(), previous_top) << panels[i].name;
+        previous_top = panel->y();
+    }
+    EXPECT_EQ(find<CategoryPanel>(*w, "CP_Select_Device")->caption(), QStringLiteral("1. Select Device"));
+    EXPECT_EQ(find<CategoryPanel>(*w, "CP_GSM_GPRS")->caption(), QStringLiteral("10. GSM / GPRS / LTE"));
+
+    // A caption, a hint of the "four sisters" and a translated list.
+    EXPECT_EQ(check(*w, "CB_EthConn_En_DHCP_Cable")->text(), qs(texts.text(4253)));
+    EXPECT_EQ(edit(*w, "E_Ethernet_IP3")->toolTip(), qs(texts.text(459)));
+    EXPECT_EQ(list(*w, "CB_WiFi2_Channel")->itemText(0), qs(texts.text(5167)));
+    EXPECT_EQ(list(*w, "CB_WiFi2_Channel")->count(), 12);
+
+    // The secrets are typed into masked boxes.
+    for (const char* name : {"E_MQTT_Password", "E_WiFi2_Password", "E_GSM_GPRS_Password",
+                             "E_GSM_GPRS_Password2", "E_TLS_Client_Cert_Key_Pass"})
+        EXPECT_EQ(edit(*w, name)->echoMode(), QLineEdit::Password) << name;
+    EXPECT_EQ(edit(*w, "E_EthConn_Device_Name")->maxLength(), 31);
+
+    // The width snaps back; the height follows the user.
+    w->resize(700, 820);
+    EXPECT_EQ(w->width(), 460);
+    EXPECT_EQ(w->height(), 820);
+}
+
+TEST_F(ParGenWindow, EditsValidateSaveAndReload) {
+    {
+        auto w = open();
+        // A new document: defaults shown, the poll time empty.
+        EXPECT_EQ(edit(*w, "E_MQTT_Server_Port")->text(), QStringLiteral("1883"));
+        EXPECT_EQ(edit(*w, "E_MQTT_ASync_Send_Time")->text(), QStringLiteral("10"));
+
+        // The will rows follow the check box at once.
+        EXPECT_FALSE(shown(*w, "E_MQTT_Will_TopicName"));
+        check(*w, "CB_MQTT_WillFlag")->click();
+        EXPECT_TRUE(shown(*w, "E_MQTT_Will_TopicName"));
+        edit(*w, "E_MQTT_Will_TopicName")->setText(QStringLiteral("plant/will"));
+
+        // The device variant opens the Wi-Fi panel and closes the GSM panel.
+        list(*w, "CB_Select_Device_Device")->setCurrentIndex(1);
+        EXPECT_TRUE(find<CategoryPanel>(*w, "CP_WiFi2")->isEnabled());
+        EXPECT_TRUE(find<CategoryPanel>(*w, "CP_WiFi2")->isExpanded());
+        EXPECT_FALSE(find<CategoryPanel>(*w, "CP_GSM_GPRS")->isEnabled());
+        EXPECT_FALSE(find<CategoryPanel>(*w, "CP_GSM_GPRS")->isExpanded());
+
+        // An empty poll time fails: message shown, nothing written, the window stays.
+        edit(*w, "E_MQTT_Server")->setText(QStringLiteral("broker.plant"));
+        find<QPushButton>(*w, "Btn_OK")->click();
+        ASSERT_EQ(fake.boxes_shown.size(), 1u);
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+        EXPECT_EQ(fake.boxes_shown[0].text,
+                  QStringLiteral("Error NTP!! Poll Time must be between 0 and 10000000 seconds"));
+        EXPECT_FALSE(fs::exists(state.File_ParGen));
+        EXPECT_TRUE(w->isVisible());
+
+        edit(*w, "E_NTP_Poll_Time")->setText(QStringLiteral("3600"));
+        edit(*w, "E_WiFi2_Password")->setText(QStringLiteral("s3cret"));
+        find<QPushButton>(*w, "Btn_OK")->click();
+        EXPECT_EQ(fake.boxes_shown.size(), 1u);
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_TRUE(fs::exists(state.File_ParGen));
+    }
+    // The document holds the password in clear text (the gateway needs it).
+    EXPECT_NE(saved_document().find("<WiFi_PWD>s3cret</WiFi_PWD>"), std::string::npos);
+
+    auto w = open();
+    EXPECT_EQ(edit(*w, "E_MQTT_Server")->text(), QStringLiteral("broker.plant"));
+    EXPECT_EQ(edit(*w, "E_NTP_Poll_Time")->text(), QStringLiteral("3600"));
+    EXPECT_TRUE(check(*w, "CB_MQTT_WillFlag")->isChecked());
+    EXPECT_TRUE(shown(*w, "E_MQTT_Will_TopicName"));
+    EXPECT_EQ(edit(*w, "E_MQTT_Will_TopicName")->text(), QStringLiteral("plant/will"));
+    EXPECT_EQ(list(*w, "CB_Select_Device_Device")->currentIndex(), 1);
+    EXPECT_TRUE(find<CategoryPanel>(*w, "CP_WiFi2")->isExpanded());
+
+    // Cancel after edits writes nothing.
+    const std::string before = saved_document();
+    edit(*w, "E_MQTT_Server")->setText(QStringLiteral("elsewhere"));
+    find<QPushButton>(*w, "Btn_Cancel")->click();
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(saved_document(), before);
+}
+
+TEST_F(ParGenWindow, DocumentThatCannotBeUsedIsNeverOverwritten) {
+    // Not well-formed: reported with the parser's reason, the window does not open.
+    ASSERT_TRUE(write_file_atomic(state.File_ParGen, "<Par_Gen><MQTT_Server_URL>x</Par_Gen>"));
+    TFParGen w(state, texts, fake.platform());
+    EXPECT_FALSE(w.loadDocument());
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QStringLiteral("ParGen.xml")))
+        << fake.boxes_shown[0].text.toStdString();
+    EXPECT_EQ(saved_document(), "<Par_Gen><MQTT_Server_URL>x</Par_Gen>");
+
+    // A save that fails is reported and the window stays open with the edits.
+    fs::remove(state.File_ParGen);
+    ASSERT_TRUE(w.loadDocument());
+    fs::create_directory(state.File_ParGen); // a folder where the document should go
+    w.show();
+    edit(w, "E_NTP_Poll_Time")->setText(QStringLiteral("0"));
+    find<QPushButton>(w, "Btn_OK")->click();
+    ASSERT_EQ(fake.boxes_shown.size(), 2u);
+    EXPECT_EQ(fake.boxes_shown[1].kind, FakePlatform::Box::Error);
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(edit(w, "E_NTP_Poll_Time")->text(), QStringLiteral("0"));
+}
+
+TEST_F(ParGenWindow, StoredPositionOutsideTheListIsKeptOnSave) {
+    ASSERT_TRUE(write_file_atomic(
+        state.File_ParGen,
+        "<Par_Gen><Select_Device>7</Select_Device><NTP_Poll_Time>0</NTP_Poll_Time></Par_Gen>"));
+    auto w = open();
+    EXPECT_EQ(list(*w, "CB_Select_Device_Device")->currentIndex(), -1);
+    // No selection counts as the mobile connection variant.
+    EXPECT_TRUE(find<CategoryPanel>(*w, "CP_GSM_GPRS")->isExpanded());
+    find<QPushButton>(*w, "Btn_OK")->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_NE(saved_document().find("<Select_Device>7</Select_Device>"), std::string::npos);
+}
+
+TEST_F(ParGenWindow, DotKeyMovesAlongTheChainAndIsNeverEntered) {
+    auto w = open();
+    struct Case {
+        const char* box;
+        const char* focus_after; // where the focus is after the dot
+    };
+    const Case cases[] = {
+        {"E_Ethernet_IP1", "E_Ethernet_IP2"},
+        {"E_Ethernet_IP4", "E_Ethernet_SM1"},   // from the address row to the mask row
+        {"E_Ethernet_GAT4", "E_Ethernet_GAT4"}, // end of the chain: the focus stays
+        {"E_EthConn_Pri_DNS_IP4", "E_EthConn_Sec_DNS_IP1"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* box = edit(*w, c.box);
+        box->setFocus();
+        box->setText(QStringLiteral("192"));
+        type(box, Qt::Key_Period, QStringLiteral("."));
+        EXPECT_EQ(box->text(), QStringLiteral("192")) << c.box;
+        EXPECT_EQ(w->focusWidget(), edit(*w, c.focus_after)) << c.box;
+    }
+
+    // Every other character reaches the box.
+    QLineEdit* box = edit(*w, "E_Ethernet_IP1");
+    box->setFocus();
+    box->setText(QString());
+    type(box, Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+
+    // The last Wi-Fi box of the first set never jumps to the second set.
+    list(*w, "CB_Select_Device_Device")->setCurrentIndex(1);
+    QLineEdit* wifi = edit(*w, "E_WiFi2_IP1_GAT4");
+    wifi->setFocus();
+    type(wifi, Qt::Key_Period, QStringLiteral("."));
+    EXPECT_EQ(w->focusWidget(), wifi);
+}
+
+TEST_F(ParGenWindow, MouseWheelScrollsTheGroupNotTheList) {
+    auto w = open();
+    QScrollBar* bar = find<QScrollArea>(*w, "CPG")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QComboBox* mode = list(*w, "CB_WorkMode_WorkMode");
+    const int index = mode->currentIndex();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(mode, &wheel);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), QApplication::wheelScrollLines() * bar->singleStep()));
+    EXPECT_EQ(mode->currentIndex(), index);
+}
+
+TEST_F(ParGenWindow, SetLangRefillsTranslatedListsWithTheirFirstEntry) {
+    auto w = open();
+    list(*w, "CB_WorkMode_WorkMode")->setCurrentIndex(1);
+    list(*w, "CB_Select_Device_Device")->setCurrentIndex(2);
+    w->Set_Lang();
+    EXPECT_EQ(list(*w, "CB_WorkMode_WorkMode")->currentIndex(), 0);
+    EXPECT_EQ(list(*w, "CB_WorkMode_WorkMode")->count(), 2);
+    EXPECT_EQ(list(*w, "CB_Select_Device_Device")->currentIndex(), 2); // a fixed list keeps its choice
+}
+
+TEST_F(ParGenWindow, StationModeHeadingsNameTheAddressUsers) {
+    auto w = open();
+    list(*w, "CB_WiFi2_Type")->setCurrentIndex(1);
+    EXPECT_EQ(find<QLabel>(*w, "L_WiFi2_IP1")->text(), QStringLiteral("IP Address 1 - Modbus TCP Master"));
+    EXPECT_EQ(find<QLabel>(*w, "L_WiFi2_IP2")->text(), qs(texts.text(5122)) + " - MQTT");
+    list(*w, "CB_WiFi2_Type")->setCurrentIndex(0);
+    EXPECT_EQ(find<QLabel>(*w, "L_WiFi2_IP1")->text(), qs(texts.text(5105)));
+}
+
+// Certificate import through the "..." buttons.
+class CertificateImport : public ParGenWindow {
+protected:
+    fs::path outside(const char* name, const std::string& content) {
+        const fs::path p = dir.path() / "Downloads" / name;
+        fs::create_directories(p.parent_path());
+        EXPECT_TRUE(write_file_atomic(p, content));
+        return p;
+    }
+    fs::path certificates() const { return state.Path_Conf / "Certificates"; }
+    void press(TFParGen& w, const fs::path& chosen) {
+        fake.chosen_files.push_back(QString::fromStdString(chosen.string()));
+        find<QPushButton>(w, "Btn_TLS_Server_Cert")->click();
+    }
+};
+
+TEST_F(CertificateImport, CopiesIntoTheProjectAndAsksBeforeOverwriting) {
+    auto w = open();
+    check(*w, "CB_TLS_Enable")->click();
+    check(*w, "CB_TLS_En_Server_Auth")->click();
+    QLineEdit* field = edit(*w, "E_TLS_Server_Cert");
+
+    // No folder yet: it is created, the dialog opens there, the file is copied.
+    press(*w, outside("broker.pem", "first"));
+    ASSERT_EQ(fake.dialog_folders.size(), 1u);
+    EXPECT_EQ(fake.dialog_folders[0], QString::fromStdString(certificates().string()));
+    EXPECT_EQ(field->text(), QStringLiteral("broker.pem"));
+    EXPECT_EQ(*read_file(certificates() / "broker.pem"), "first");
+    EXPECT_TRUE(fake.boxes_shown.empty());
+
+    struct Case {
+        const char* what;
+        MessageBoxes::Answer answer;
+        const char* content_after;
+    };
+    const Case cases[] = {
+        {"No keeps the file and the field", MessageBoxes::Answer::No, "first"},
+        {"Cancel keeps the file and the field", MessageBoxes::Answer::Cancel, "first"},
+        {"Yes replaces the file", MessageBoxes::Answer::Yes, "second"},
+    };
+    const fs::path second = outside("broker.pem", "second");
+    for (const Case& c : cases) {
+        field->setText(QStringLiteral("before"));
+        fake.boxes_shown.clear();
+        fake.answers.push_back(c.answer);
+        press(*w, second);
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.what;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoCancel);
+        EXPECT_EQ(
+            fake.boxes_shown[0].text,
+            QStringLiteral("This file is already present in Certificates folder. Do you want to overwrite?"));
+        EXPECT_EQ(*read_file(certificates() / "broker.pem"), c.content_after) << c.what;
+        EXPECT_EQ(field->text(), c.answer == MessageBoxes::Answer::Yes ? "broker.pem" : "before") << c.what;
+    }
+
+    // A file already in the folder fills the field without a question or a copy.
+    fake.boxes_shown.clear();
+    field->clear();
+    press(*w, certificates() / "broker.pem");
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(field->text(), QStringLiteral("broker.pem"));
+
+    // A cancelled dialog changes nothing.
+    field->setText(QStringLiteral("kept"));
+    find<QPushButton>(*w, "Btn_TLS_Server_Cert")->click();
+    EXPECT_EQ(field->text(), QStringLiteral("kept"));
+}
+
+TEST_F(CertificateImport, FailedCopyIsReportedAndLeavesTheField) {
+    auto w = open();
+    check(*w, "CB_TLS_Enable")->click();
+    check(*w, "CB_TLS_En_Server_Auth")->click();
+    QLineEdit* field = edit(*w, "E_TLS_Server_Cert");
+    fs::create_directories(certificates());
+
+    struct Case {
+        const char* what;
+        bool needs_permissions; // a read-only folder stops only a user without root rights
+        void (*block)(const fs::path& certificates);
+    };
+    const Case cases[] = {
+        {"read-only certificate folder", true,
+         [](const fs::path& c) { fs::permissions(c, fs::perms::owner_read | fs::perms::owner_exec); }},
+        {"a folder in the way of the file", false,
+         [](const fs::path& c) { fs::create_directories(c / "client.pem"); }},
+    };
+    const fs::path chosen = outside("client.pem", "key");
+    for (const Case& c : cases) {
+        if (c.needs_permissions && geteuid() == 0)
+            continue;
+        c.block(certificates());
+        field->setText(QStringLiteral("before"));
+        fake.boxes_shown.clear();
+        fake.answers.push_back(MessageBoxes::Answer::Yes);
+        press(*w, chosen);
+        ASSERT_FALSE(fake.boxes_shown.empty()) << c.what;
+        EXPECT_EQ(fake.boxes_shown.back().kind, FakePlatform::Box::Error) << c.what;
+        EXPECT_TRUE(fake.boxes_shown.back().text.contains(QStringLiteral("client.pem"))) << c.what;
+        EXPECT_EQ(field->text(), QStringLiteral("before")) << c.what;
+        fs::permissions(certificates(), fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+} // namespace
+} // namespace kt
