@@ -1,0 +1,407 @@
+#include "gui/fake_platform.h"
+#include "shell/about_window.h"
+#include "shell/main_window.h"
+#include "shell/new_project_window.h"
+#include "shell/open_conf_window.h"
+#include "shell/product.h"
+#include "shell/settings.h"
+#include "test_support/temp_dir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `act` on the first visible window of type W once it shows (modal windows block the
+// test until then); a window still open after a few seconds is closed so a fault fails
+// instead of hanging.
+template <class W, class F>
+void when_shown(F act) {
+    auto* poll = new QTimer(qApp);
+    auto* started = new QElapsedTimer;
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, started, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                delete started;
+                act(win);
+                return;
+            }
+        }
+        if (started->elapsed() > 5000) {
+            poll->stop();
+            poll->deleteLater();
+            delete started;
+            ADD_FAILURE() << "window did not show";
+            if (auto* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    poll->start(5);
+}
+
+void click_label(QLabel* label) {
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    QApplication::sendEvent(label, &release);
+}
+
+struct MainWindow : ::testing::Test {
+    TempDir dir;
+    FakePlatform fake;
+    std::unique_ptr<TFVeltranoFirmWare> window;
+
+    void start() { window = std::make_unique<TFVeltranoFirmWare>(dir.path(), fake.platform()); }
+    QString text(int i) const { return QString::fromStdString(window->texts().text(i)); }
+    template <class W = QWidget>
+    W* child(const char* name) const {
+        W* w = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString label(const char* name) const { return child<QLabel>(name)->text(); }
+    void click(const char* button) { child<QPushButton>(button)->click(); }
+    QTimer* timer() const { return child<QTimer>("Timer_Update"); }
+};
+
+TEST_F(MainWindow, FirstStartInAnEmptyFolder) {
+    start();
+    for (const char* folder : {"MASTER", "PROJECTS", "LANGUAGE"})
+        EXPECT_TRUE(fs::is_directory(dir.path() / folder)) << folder;
+    const AppState& s = window->state();
+    EXPECT_EQ(settings_of(s), Settings{});
+    EXPECT_FALSE(s.has_project());
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(SW_Caption));
+    EXPECT_EQ(window->size(), QSize(694, 440));
+    EXPECT_EQ(label("L_SW_Code"), QStringLiteral("KT40551"));
+    EXPECT_EQ(label("L_SW_Desc"), QString::fromUtf8(SW_Desc));
+    EXPECT_EQ(label("L_Name_Conf"), text(9));
+    EXPECT_EQ(label("L_Name_Conf_L2"), text(10));
+    EXPECT_EQ(label("L_Begin"), text(0));
+    EXPECT_FALSE(child<QLabel>("LL_Update")->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThemWithTheirTexts) {
+    start();
+    const struct {
+        const char* name;
+        QRect geometry;
+        int caption; // -1: no caption (icon button)
+        int hint;
+    } buttons[] = {
+        {"Btn_Info", {516, 8, 50, 50}, -1, 12},
+        {"Btn_Opz", {574, 8, 50, 50}, -1, 13},
+        {"Btn_Close", {632, 8, 50, 50}, -1, 14},
+        {"Btn_New", {80, 112, 170, 36}, 15, 22},
+        {"Btn_Open", {258, 112, 170, 36}, 16, 23},
+        {"Btn_Prm_Gen", {80, 156, 170, 36}, 20, 24},
+        {"Btn_MQTT_Set_Topic", {80, 200, 170, 36}, 21, 25},
+        {"Btn_Modbus_Set_Access", {80, 244, 170, 36}, 29, 30},
+        {"Btn_CreateBin", {80, 288, 170, 36}, 17, 26},
+    };
+    for (const auto& b : buttons) {
+        auto* button = child<QPushButton>(b.name);
+        EXPECT_EQ(button->geometry(), b.geometry) << b.name;
+        EXPECT_EQ(button->text(), b.caption < 0 ? QString() : text(b.caption)) << b.name;
+        EXPECT_EQ(button->toolTip(), text(b.hint)) << b.name;
+    }
+    const struct {
+        const char* name;
+        QPoint at;
+        bool visible;
+    } labels[] = {
+        {"L_SW_Code", {16, 8}, true},   {"L_SW_Desc", {16, 42}, true},   {"LL_Update", {208, 19}, false},
+        {"L_Begin", {16, 84}, true},    {"L_Name_Conf", {87, 75}, true}, {"L_Name_Conf_L2", {87, 88}, true},
+        {"L_Step_1", {16, 128}, true},  {"L_Step_5", {16, 304}, true},   {"L_Step_6", {16, 348}, false},
+        {"L_Tarvex", {565, 304}, true},
+    };
+    for (const auto& l : labels) {
+        EXPECT_EQ(child<QLabel>(l.name)->pos(), l.at) << l.name;
+        EXPECT_EQ(child<QLabel>(l.name)->isVisibleTo(window.get()), l.visible) << l.name;
+    }
+    for (int step = 1; step <= 8; ++step)
+        EXPECT_EQ(label(QStringLiteral("L_Step_%1").arg(step).toLatin1().constData()), text(step));
+    EXPECT_EQ(child<QWidget>("Shape1")->geometry(), QRect(10, 339, 674, 1));
+    EXPECT_EQ(child<QWidget>("Shape2")->geometry(), QRect(80, 70, 348, 36));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(248, 247, 237));
+    EXPECT_EQ(window->font().family(), QStringLiteral("Verdana"));
+    EXPECT_EQ(window->font().pixelSize(), 11);
+}
+
+TEST_F(MainWindow, EditorButtonsNeedAnActiveProject) {
+    start();
+    std::vector<std::string> calls;
+    Editors editors;
+    editors.parGen = [&] { calls.push_back("parGen"); };
+    editors.mqttSetTopic = [&] { calls.push_back("mqttSetTopic"); };
+    editors.modbusSetAccess = [&] { calls.push_back("modbusSetAccess"); };
+    editors.compileProject = [&](const fs::path& p) {
+        calls.push_back("compile " + p.filename().string());
+        return Status::success();
+    };
+    editors.updateDevice = [&] { calls.push_back("updateDevice"); };
+    window->setEditors(editors);
+
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"Btn_Prm_Gen", {"parGen"}},
+        {"Btn_MQTT_Set_Topic", {"mqttSetTopic"}},
+        {"Btn_Modbus_Set_Access", {"modbusSetAccess"}},
+        {"Btn_CreateBin", {"compile P", "updateDevice"}},
+    };
+    for (const auto& [button, expected] : cases) {
+        fake.boxes_shown.clear();
+        click(button);
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << button;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+        EXPECT_EQ(fake.boxes_shown[0].text, text(18)) << button;
+    }
+    EXPECT_TRUE(calls.empty());
+
+    fs::create_directories(window->state().Path_Projects / "P");
+    window->state().Proj_Name = "P";
+    window->state().Path_Conf = window->state().Path_Projects / "P";
+    window->Set_Files();
+    fake.boxes_shown.clear();
+    for (const auto& [button, expected] : cases) {
+        calls.clear();
+        click(button);
+        EXPECT_EQ(calls, expected) << button;
+    }
+    EXPECT_TRUE(fake.boxes_shown.empty());
+
+    // A failed compile shows its message and goes no further.
+    editors.compileProject = [&](const fs::path&) {
+        return Status(Error{"ParGen.xml is not well-formed XML"});
+    };
+    window->setEditors(editors);
+    calls.clear();
+    click("Btn_CreateBin");
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].text, QStringLiteral("ParGen.xml is not well-formed XML"));
+
+    // Hooks that are not set yet do nothing.
+    window->setEditors({});
+    fake.boxes_shown.clear();
+    for (const auto& [button, expected] : cases)
+        click(button);
+    EXPECT_TRUE(fake.boxes_shown.empty());
+}
+
+TEST_F(MainWindow, ARememberedProjectWhoseFolderIsGone) {
+    Settings saved;
+    saved.Proj_Name = "Gone";
+    saved.IP_Device = "10.1.2.3";
+    ASSERT_TRUE(write_settings(dir.path(), saved).ok());
+    start();
+    EXPECT_FALSE(window->state().has_project());
+    EXPECT_EQ(label("L_Name_Conf"), text(11));
+    EXPECT_EQ(label("L_Name_Conf_L2"), QStringLiteral("Gone"));
+    click("Btn_Prm_Gen");
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].text, text(18));
+
+    window->close();
+    EXPECT_EQ(read_settings(dir.path()), saved) << "written back unchanged";
+}
+
+TEST_F(MainWindow, RestoresAnExistingProject) {
+    fs::create_directories(dir.path() / "PROJECTS" / "Plant");
+    Settings saved;
+    saved.Proj_Name = "Plant";
+    ASSERT_TRUE(write_settings(dir.path(), saved).ok());
+    start();
+    EXPECT_EQ(window->state().Path_Conf, dir.path() / "PROJECTS" / "Plant");
+    EXPECT_EQ(window->state().File_ModbusTCPM_SetAccess,
+              dir.path() / "PROJECTS" / "Plant" / "ModbusTCPM_SetAccess.xml");
+}
+
+TEST_F(MainWindow, NewAndOpenProjectThroughTheirWindows) {
+    start();
+    when_shown<TFNew_Project>([](TFNew_Project* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QStringLiteral("Plant A"));
+        w->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+    });
+    click("Btn_New");
+    EXPECT_EQ(window->state().Path_Conf, dir.path() / "PROJECTS" / "Plant A");
+    EXPECT_EQ(label("L_Name_Conf"), text(11));
+    EXPECT_EQ(label("L_Name_Conf_L2"), QStringLiteral("Plant A"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Veltrano.xml")) << "settings are written at close only";
+
+    // Cancel changes nothing.
+    when_shown<TFNew_Project>(
+        [](TFNew_Project* w) { w->findChild<QPushButton*>(QStringLiteral("Btn_Cancel"))->click(); });
+    click("Btn_New");
+    EXPECT_EQ(window->state().Proj_Name, "Plant A");
+
+    fs::create_directories(dir.path() / "PROJECTS" / "Other");
+    when_shown<TFOpenConf>([](TFOpenConf* w) {
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("ListBox1"));
+        EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Plant A")) << "the active project first";
+        list->setCurrentRow(0);
+        w->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+    });
+    click("Btn_Open");
+    EXPECT_EQ(window->state().Proj_Name, "Other");
+    EXPECT_EQ(window->state().File_ParGen, dir.path() / "PROJECTS" / "Other" / "ParGen.xml");
+
+    // With nothing to choose, OK leaves no project active.
+    fs::remove_all(dir.path() / "PROJECTS");
+    fs::create_directories(dir.path() / "PROJECTS");
+    when_shown<TFOpenConf>(
+        [](TFOpenConf* w) { w->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click(); });
+    click("Btn_Open");
+    EXPECT_FALSE(window->state().has_project());
+    EXPECT_EQ(window->state().Proj_Name, "");
+    EXPECT_TRUE(window->state().File_ParGen.empty());
+    EXPECT_EQ(label("L_Name_Conf"), text(9));
+    EXPECT_EQ(label("L_Name_Conf_L2"), text(10));
+}
+
+TEST_F(MainWindow, WebAddressesOpenThroughTheDesktop) {
+    start();
+    const QUrl home(QString::fromStdString(home_page_url(window->state().Maker_Server)));
+    EXPECT_TRUE(home.host().endsWith(QStringLiteral(".example")));
+    click_label(child<QLabel>("L_Tarvex"));
+    ASSERT_EQ(fake.opened.size(), 1u);
+    EXPECT_EQ(fake.opened[0], home);
+    EXPECT_EQ(home.path(), QStringLiteral("/HOME/default.asp"));
+    EXPECT_EQ(home.query(), QStringLiteral("frompg=KT40551"));
+
+    // The About window's address label opens the same page, and OK closes it.
+    when_shown<TFAbout>([](TFAbout* about) {
+        EXPECT_EQ(about->size(), QSize(425, 148));
+        EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
+        click_label(about->findChild<QLabel*>(QStringLiteral("Label4")));
+        about->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+    });
+    click("Btn_Info");
+    ASSERT_EQ(fake.opened.size(), 2u);
+    EXPECT_EQ(fake.opened[1], home);
+}
+
+TEST_F(MainWindow, StartProgramWaitsUpTo150Seconds) {
+    start();
+    window->Start_Program(QStringLiteral("/opt/updater"), {}, false);
+    fake.start_succeeds = false;
+    EXPECT_FALSE(window->Start_Program(QStringLiteral("/opt/other"), {QStringLiteral("-x")}, true));
+    ASSERT_EQ(fake.started.size(), 2u);
+    EXPECT_EQ(fake.started[0].program, QStringLiteral("/opt/updater"));
+    EXPECT_TRUE(fake.started[0].arguments.isEmpty());
+    EXPECT_FALSE(fake.started[0].hidden);
+    EXPECT_EQ(fake.started[0].limit, std::chrono::milliseconds(150000));
+    EXPECT_EQ(fake.started[1].arguments, QStringList{QStringLiteral("-x")});
+    EXPECT_TRUE(fake.started[1].hidden);
+}
+
+TEST_F(MainWindow, ClosingWritesTheSettingsAndReportsAFailure) {
+    start();
+    window->state().IP_Device = "10.0.0.9";
+    window->close();
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    Settings expected;
+    expected.IP_Device = "10.0.0.9";
+    EXPECT_EQ(read_settings(dir.path()), expected);
+
+    fs::remove(dir.path() / "Veltrano.xml");
+    fs::create_directories(dir.path() / "Veltrano.xml" / "blocked");
+    window->show();
+    window->close();
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QStringLiteral("Veltrano.xml")))
+        << fake.boxes_shown[0].text.toStdString();
+}
+
+TEST_F(MainWindow, UpdateTimerFollowsTheFlagsAndShowsTheLink) {
+    const struct {
+        bool internet, update, active;
+    } cases[] = {{true, false, false}, {false, true, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        Settings s;
+        s.En_Internet = c.internet;
+        s.En_Update = c.update;
+        ASSERT_TRUE(write_settings(dir.path(), s).ok());
+        start();
+        EXPECT_EQ(timer()->isActive(), c.active) << c.internet << c.update;
+        EXPECT_EQ(timer()->interval(), 60000);
+    }
+
+    // Options OK switches the check off and on; a running timer keeps its interval.
+    bool options_ok = true;
+    Editors editors;
+    editors.softOptions = [&] {
+        window->state().En_Update = !window->state().En_Update;
+        return options_ok;
+    };
+    window->setEditors(editors);
+    child<QPushButton>("Btn_Opz")->click();
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_FALSE(read_settings(dir.path()).En_Update) << "saved after OK";
+    child<QPushButton>("Btn_Opz")->click();
+    EXPECT_TRUE(timer()->isActive());
+    EXPECT_TRUE(read_settings(dir.path()).En_Update);
+
+    // A check that finds a newer version shows the link to the download page; the next check
+    // comes two hours later.
+    int checks = 0;
+    bool newer = true;
+    window->setVersionChecker([&] {
+        ++checks;
+        return newer;
+    });
+    auto* link = child<QLabel>("LL_Update");
+    for (bool answer : {true, false}) {
+        newer = answer;
+        const int before = checks;
+        timer()->setInterval(1);
+        QElapsedTimer clock;
+        clock.start();
+        while (checks == before && clock.elapsed() < 3000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(checks, before + 1);
+        EXPECT_TRUE(timer()->isActive());
+        EXPECT_EQ(timer()->interval(), 7200000);
+        EXPECT_EQ(link->isVisibleTo(window.get()), answer);
+        if (answer) {
+            EXPECT_TRUE(link->text().contains(QStringLiteral("Home/download/download.asp#MR40551")));
+            EXPECT_TRUE(link->text().contains(text(19).toHtmlEscaped()));
+            emit link->linkActivated(QString::fromStdString(download_page_url(window->state().Maker_Server)));
+            ASSERT_FALSE(fake.opened.empty());
+            EXPECT_EQ(fake.opened.back().fragment(), QStringLiteral("MR40551"));
+        }
+    }
+}
+
+TEST_F(MainWindow, ChangeLanguageRelabelsEveryRegisteredWindowInOrder) {
+    start();
+    std::vector<int> order;
+    window->addLanguageWindow([&] { order.push_back(1); });
+    window->addLanguageWindow([&] { order.push_back(2); });
+    window->texts().Load_Lng_Bytes("STR 15 = Nuova configurazione\nSTR 100 = Crea\nSTR 200 = Apri\n");
+    window->Change_Language();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(child<QPushButton>("Btn_New")->text(), QStringLiteral("Nuova configurazione"));
+    EXPECT_EQ(window->newProjectWindow()->windowTitle(), QStringLiteral("Crea"));
+    EXPECT_EQ(window->openConfWindow()->windowTitle(), QStringLiteral("Apri"));
+}
+
+} // namespace
+} // namespace kt
