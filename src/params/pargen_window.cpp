@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -327,9 +328,13 @@ void TFParGen::showValues(const ParGenValues& values) {
         const ParElement& element = elements[e];
         const ParValue& value = values.values[e];
         QWidget* w = element_controls_[e];
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(qs(value.text));
-        else if (auto* box = qobject_cast<QCheckBox*>(w))
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            const QString text = qs(value.text);
+            // The limit applies to typing only: a longer stored text is shown and kept whole.
+            if (element.max_length > 0)
+                edit->setMaxLength(std::max(element.max_length, static_cast<int>(text.size())));
+            edit->setText(text);
+        } else if (auto* box = qobject_cast<QCheckBox*>(w))
             box->setChecked(value.checked);
         else if (auto* list = qobject_cast<QComboBox*>(w))
             list->setCurrentIndex(shown_position(element, value));

@@ -133,12 +133,26 @@ TEST_F(ParGenWindow, EditsValidateSaveAndReload) {
         EXPECT_TRUE(shown(*w, "E_MQTT_Will_TopicName"));
         edit(*w, "E_MQTT_Will_TopicName")->setText(QStringLiteral("plant/will"));
 
-        // The device variant opens the Wi-Fi panel and closes the GSM panel.
+        // "Only Ethernet Cable " closes both the Wi-Fi and the GSM panel; "+ Wi-Fi" opens the Wi-Fi panel.
+        for (const char* name : {"CP_WiFi2", "CP_GSM_GPRS"}) {
+            EXPECT_FALSE(find<CategoryPanel>(*w, name)->isEnabled()) << name;
+            EXPECT_FALSE(find<CategoryPanel>(*w, name)->isExpanded()) << name;
+        }
+        EXPECT_FALSE(check(*w, "CB_EthConn_En_DHCP_WiFi")->isEnabled());
         list(*w, "CB_Select_Device_Device")->setCurrentIndex(1);
         EXPECT_TRUE(find<CategoryPanel>(*w, "CP_WiFi2")->isEnabled());
         EXPECT_TRUE(find<CategoryPanel>(*w, "CP_WiFi2")->isExpanded());
         EXPECT_FALSE(find<CategoryPanel>(*w, "CP_GSM_GPRS")->isEnabled());
         EXPECT_FALSE(find<CategoryPanel>(*w, "CP_GSM_GPRS")->isExpanded());
+        EXPECT_TRUE(check(*w, "CB_EthConn_En_DHCP_WiFi")->isEnabled());
+
+        // DHCP for the cable disables the addresses of both the Modbus TCP Master and the Ethernet panel.
+        check(*w, "CB_EthConn_En_DHCP_Cable")->click();
+        EXPECT_FALSE(edit(*w, "E_ModbusTCPMaster_IP1")->isEnabled());
+        EXPECT_FALSE(edit(*w, "E_Ethernet_GAT4")->isEnabled());
+        EXPECT_TRUE(edit(*w, "E_ModbusTCPMaster_TimeOut")->isEnabled());
+        check(*w, "CB_EthConn_En_DHCP_Cable")->click();
+        EXPECT_TRUE(edit(*w, "E_Ethernet_GAT4")->isEnabled());
 
         // An empty poll time fails: message shown, nothing written, the window stays.
         edit(*w, "E_MQTT_Server")->setText(QStringLiteral("broker.plant"));
@@ -202,17 +216,25 @@ TEST_F(ParGenWindow, DocumentThatCannotBeUsedIsNeverOverwritten) {
     EXPECT_EQ(edit(w, "E_NTP_Poll_Time")->text(), QStringLiteral("0"));
 }
 
-TEST_F(ParGenWindow, StoredPositionOutsideTheListIsKeptOnSave) {
+TEST_F(ParGenWindow, StoredValuesTheControlsCannotShowAreKeptOnSave) {
+    const std::string long_name(40, 'n'); // longer than the 31 characters one may type
     ASSERT_TRUE(write_file_atomic(
-        state.File_ParGen,
-        "<Par_Gen><Select_Device>7</Select_Device><NTP_Poll_Time>0</NTP_Poll_Time></Par_Gen>"));
+        state.File_ParGen, "<Par_Gen><Select_Device>7</Select_Device><Eth_Conn_Device_Name>" + long_name +
+                               "</Eth_Conn_Device_Name><NTP_Poll_Time>0</NTP_Poll_Time></Par_Gen>"));
     auto w = open();
     EXPECT_EQ(list(*w, "CB_Select_Device_Device")->currentIndex(), -1);
     // No selection counts as the mobile connection variant.
     EXPECT_TRUE(find<CategoryPanel>(*w, "CP_GSM_GPRS")->isExpanded());
+    EXPECT_EQ(edit(*w, "E_EthConn_Device_Name")->text(), qs(long_name));
     find<QPushButton>(*w, "Btn_OK")->click();
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_NE(saved_document().find("<Select_Device>7</Select_Device>"), std::string::npos);
+    EXPECT_NE(saved_document().find(long_name), std::string::npos);
+
+    // After a document with a short name the limit is back for typing.
+    ASSERT_TRUE(write_file_atomic(state.File_ParGen, "<Par_Gen/>"));
+    ASSERT_TRUE(w->loadDocument());
+    EXPECT_EQ(edit(*w, "E_EthConn_Device_Name")->maxLength(), 31);
 }
 
 TEST_F(ParGenWindow, DotKeyMovesAlongTheChainAndIsNeverEntered) {
