@@ -102,11 +102,18 @@ Status Write_Banks(const Image& image, const fs::path& project_dir) {
         return Error{"The folder \"" + path_text(bin) +
                      "\" does not exist, so the bank files were not written; create it or open the project "
                      "again."};
+    const fs::path bank1 = bin / "bank1.bin";
+    const fs::path bank2 = bin / "bank2.bin";
+    // A folder in a bank's place would fail only at its rename, after the other bank is
+    // replaced; refuse before anything changes so the pair stays from one compile.
+    for (const fs::path& target : {bank1, bank2})
+        if (fs::is_directory(target, ec))
+            return Error{"Cannot write \"" + path_text(target) + "\": a folder has that name; remove it."};
     auto bytes = [](const std::vector<std::uint8_t>& v) {
         return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
     };
-    return write_files_atomic({FileContent{bin / "bank1.bin", bytes(image.bank1)},
-                               FileContent{bin / "bank2.bin", bytes(image.bank2)}});
+    return write_files_atomic(
+        {FileContent{bank1, bytes(image.bank1)}, FileContent{bank2, bytes(image.bank2)}});
 }
 
 } // namespace kt

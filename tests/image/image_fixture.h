@@ -141,7 +141,7 @@ struct BlockView {
     /// The zero-terminated text at a device address.
     std::string text(std::uint32_t address) const { return cstring(bank2, Block + (address - MQTT_Base)); }
     /// Block offset of the address stored at `offset`.
-    std::size_t offset_of(std::size_t offset) const { return u32_at(offset) - MQTT_Base; }
+    std::uint32_t offset_of(std::size_t offset) const { return u32_at(offset) - MQTT_Base; }
     std::size_t publish(std::size_t i) const { return offset_of(117) + 49 * i; }
     std::size_t subscribe(std::size_t i) const { return offset_of(109) + 27 * i; }
 };
