@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -32,6 +33,38 @@ class ReleasableProcess : public QProcess {
 public:
     using QProcess::QProcess;
     void release() { setProcessState(QProcess::NotRunning); }
+};
+
+// Swallows the user's input to every window while a started program runs, and keeps the
+// windows from being closed under the waiting code.
+class InputRefusal : public QObject {
+public:
+    InputRefusal() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputRefusal() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputRefusal(const InputRefusal&) = delete;
+    InputRefusal& operator=(const InputRefusal&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
 };
 
 } // namespace
@@ -75,6 +108,7 @@ bool QtProgramStarter::run(const QString& program, const QStringList& arguments,
     process.start();
     if (!process.waitForStarted())
         return false;
+    const InputRefusal refusal;
     QElapsedTimer clock;
     clock.start();
     while (process.state() != QProcess::NotRunning) {
@@ -82,8 +116,8 @@ bool QtProgramStarter::run(const QString& program, const QStringList& arguments,
             process.release();
             break;
         }
-        // Paint and timer events go on; clicks and keys wait until the program has ended.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        // Paint and timer events go on; clicks and keys are refused until the program has ended.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         process.waitForFinished(10);
     }
     return true;

@@ -27,8 +27,8 @@ public:
 
 /// Starts a program directly with its argument list: nothing passes through a command
 /// interpreter, so no argument text is ever read as a command. While it waits, the windows
-/// keep repainting but user input is held back. A program still running when the limit
-/// passes is left running on its own.
+/// keep repainting but refuse user input and cannot be closed. A program still running when
+/// the limit passes is left running on its own.
 class QtProgramStarter : public ProgramStarter {
 public:
     bool run(const QString& program, const QStringList& arguments, bool hidden,

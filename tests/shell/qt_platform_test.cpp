@@ -2,7 +2,11 @@
 
 #include "test_support/temp_dir.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -52,12 +56,26 @@ TEST(QtProgramStarter, StartsProgramsDirectlyAndWaitsForThem) {
     EXPECT_EQ(created, std::vector<std::string>{"a b; touch x $(id) `id` | &"});
 }
 
-TEST(QtProgramStarter, KeepsTheEventLoopGoingWhileWaiting) {
+TEST(QtProgramStarter, KeepsRepaintingButRefusesInputWhileWaiting) {
     QtProgramStarter starter;
+    QLineEdit edit;
+    edit.show();
     bool timer_ran = false;
-    QTimer::singleShot(20, [&] { timer_ran = true; });
+    QTimer::singleShot(20, [&] {
+        timer_ran = true;
+        QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        QCoreApplication::postEvent(&edit, new QCloseEvent);
+    });
     EXPECT_TRUE(starter.run(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, false, 5000ms));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(timer_ran);
+    EXPECT_EQ(edit.text(), QString()) << "a key pressed while waiting is not delivered afterwards";
+    EXPECT_TRUE(edit.isVisible());
+
+    // Afterwards input reaches the windows again.
+    QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.text(), QStringLiteral("a"));
 }
 
 TEST(QtProgramStarter, StopsWaitingAtTheLimitAndLeavesTheProgramRunning) {

@@ -94,7 +94,7 @@ TEST(Settings, RoundTripsThroughTheFile) {
     TempDir dir;
     EXPECT_EQ(read_settings(dir.path()), Settings{}) << "missing file";
 
-    const Settings odd{"Ünïcode & <project>", "", "Deutsch", false, true, false, true};
+    const Settings odd{"Ünïcode & <project> \x01\t", "", "Deutsch", false, true, false, true};
     for (const Settings& s : {full_settings(), Settings{}, odd}) {
         ASSERT_TRUE(write_settings(dir.path(), s).ok());
         EXPECT_EQ(read_settings(dir.path()), s);
