@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace kt {
@@ -311,10 +312,31 @@ TEST_F(MainWindow, StartProgramWaitsUpTo150Seconds) {
     EXPECT_TRUE(fake.started[1].hidden);
 }
 
+TEST_F(MainWindow, StartsInTheChosenLanguageOrFallsBackToEnglish) {
+    fs::create_directories(dir.path() / "LANGUAGE");
+    std::ofstream(dir.path() / "LANGUAGE" / "Italiano.lng") << "STR 15 = Nuova configurazione\n";
+    const struct {
+        const char* chosen;
+        const char* language;
+        const char* caption; // of Btn_New; nullptr: the built-in English text
+    } cases[] = {{"Italiano", "Italiano", "Nuova configurazione"}, {"Klingon", "English", nullptr}};
+    for (const auto& c : cases) {
+        Settings s;
+        s.Cur_Language = c.chosen;
+        ASSERT_TRUE(write_settings(dir.path(), s).ok());
+        start();
+        EXPECT_EQ(window->state().Cur_Language, c.language);
+        EXPECT_EQ(child<QPushButton>("Btn_New")->text(),
+                  c.caption ? QString::fromUtf8(c.caption) : QString::fromStdString(TextTable().text(15)));
+        click("Btn_Close");
+        EXPECT_EQ(read_settings(dir.path()).Cur_Language, c.language) << "what the next save stores";
+    }
+}
+
 TEST_F(MainWindow, ClosingWritesTheSettingsAndReportsAFailure) {
     start();
     window->state().IP_Device = "10.0.0.9";
-    window->close();
+    click("Btn_Close");
     EXPECT_TRUE(fake.boxes_shown.empty());
     Settings expected;
     expected.IP_Device = "10.0.0.9";
