@@ -158,17 +158,13 @@ void TFParGen::FormCreate() {
 
 void TFParGen::Order_TAB_Panels() {
     // Captions are composed once, from the text table as it is now; a language change later
-    // re-runs Set_Lang only.
+    // re-runs Set_Lang only. The panels and their controls were created in display order, which
+    // is also their tab order.
     const auto panels = pargen_panels();
-    QWidget* previous = nullptr;
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        CategoryPanel* panel = panels_[i];
-        panel->setVisible(true);
-        panel->setCaption(QString::number(i + 1) + QStringLiteral(". ") +
-                          qs(texts_.text(panels[i].caption_text)));
-        if (previous)
-            setTabOrder(previous, panel);
-        previous = panel;
+        panels_[i]->setVisible(true);
+        panels_[i]->setCaption(QString::number(i + 1) + QStringLiteral(". ") +
+                               qs(texts_.text(panels[i].caption_text)));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "params/pargen_controls.h"
 #include "params/pargen_document.h"
 #include "params/pargen_window.h"
+#include "params/pargen_window_texts.h"
 #include "shell/app_state.h"
 #include "shell/text_table.h"
 
@@ -77,6 +78,15 @@ protected:
     TextTable texts;
     FakePlatform fake;
 };
+
+TEST(ParGenWindowTexts, EveryTextTargetIsAControlOfTheWindow) {
+    for (const PargenControlText& entry : pargen_control_texts()) {
+        EXPECT_TRUE(entry.caption >= 0 || entry.hint >= 0) << entry.name;
+        for (int i = 0; i < entry.group; ++i)
+            EXPECT_NE(find_pargen_control(pargen_text_target(entry, i)), nullptr)
+                << pargen_text_target(entry, i);
+    }
+}
 
 TEST_F(ParGenWindow, ShowsFrameTextsAndNumberedPanels) {
     auto w = open();
