@@ -48,7 +48,6 @@ protected:
         auto w = std::make_unique<TFParGen>(state, texts, fake.platform());
         EXPECT_TRUE(w->loadDocument());
         w->show();
-        QApplication::setActiveWindow(w.get());
         return w;
     }
 
