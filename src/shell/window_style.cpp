@@ -36,10 +36,8 @@ void center_on_screen(QWidget* window) {
 QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc) {
     auto* panel = new QWidget(window);
     panel->setObjectName(QStringLiteral("P_Title"));
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    panel->setPalette(pal);
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#P_Title { background: white; }"));
     code = new QLabel(QString::fromUtf8(SW_Code), panel);
     code->setObjectName(QStringLiteral("L_SW_Code"));
     QFont code_font = code->font();
