@@ -39,7 +39,6 @@ TFOpenConf::TFOpenConf(const AppState& state, const TextTable& texts, QWidget* p
 
     // Selecting with the mouse or the keyboard both count as a click on the entry.
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
