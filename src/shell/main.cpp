@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
 
     auto* par_gen =
         new kt::TFParGen(main_window.state(), main_window.texts(), desktop.platform(), &main_window);
+    // Relabelling order after a language change: options window, update window, then these.
     main_window.addLanguageWindow([par_gen] { par_gen->Set_Lang(); });
 
     kt::Editors editors;
