@@ -109,14 +109,14 @@ void TFVeltranoFirmWare::createControls() {
         L_Step.push_back(l);
     }
 
-    struct ButtonSpec {
+    struct ButtonPlace {
         QPushButton** slot;
         const char* name;
         int left, top;
         int caption, hint;
         QStyle::StandardPixmap icon;
     };
-    const ButtonSpec specs[] = {
+    const ButtonPlace places[] = {
         {&Btn_Info, "Btn_Info", 516, 8, -1, 12, QStyle::SP_MessageBoxInformation},
         {&Btn_Opz, "Btn_Opz", 574, 8, -1, 13, QStyle::SP_FileDialogDetailedView},
         {&Btn_Close, "Btn_Close", 632, 8, -1, 14, QStyle::SP_DialogCloseButton},
@@ -127,7 +127,7 @@ void TFVeltranoFirmWare::createControls() {
         {&Btn_Modbus_Set_Access, "Btn_Modbus_Set_Access", 80, 244, 29, 30, {}},
         {&Btn_CreateBin, "Btn_CreateBin", 80, CreateBin_Top, 17, 26, {}},
     };
-    for (const ButtonSpec& s : specs) {
+    for (const ButtonPlace& s : places) {
         auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(s.name));
         b->setAutoDefault(false);
