@@ -20,11 +20,19 @@ bool document_exists(const fs::path& path) {
     return fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
-// Loads the document when it exists; `loaded` tells whether it did.
-Status load_if_present(pugi::xml_document& doc, const fs::path& path, bool& loaded) {
+// Loads the document when it exists; `loaded` tells whether it did. The document is parsed
+// in place in `text`, which must outlive its use.
+Status load_if_present(pugi::xml_document& doc, std::string& text, const fs::path& path, bool& loaded) {
     loaded = document_exists(path);
     if (!loaded)
         return Status::success();
+    Result<std::string> bytes = read_file(path);
+    if (!bytes)
+        return bytes.error();
+    text = std::move(*bytes);
+    if (doc.load_buffer_inplace(text.data(), text.size(), xml_parse_options))
+        return Status::success();
+    // The in-place parse changed the text; the reader's message comes from a fresh load.
     return load_xml_file(doc, path);
 }
 
@@ -42,17 +50,18 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     Init_ModbusTCPM_Access(state->ModbusTCPM_Access);
 
     pugi::xml_document doc;
+    std::string text;
     bool loaded = false;
 
     // Step 4; the working mode it stores is read by steps 5 and 6.
-    if (Status s = load_if_present(doc, project_dir / ParGen_File, loaded); !s)
+    if (Status s = load_if_present(doc, text, project_dir / ParGen_File, loaded); !s)
         return s.error();
     if (loaded)
         if (Status s = Read_ParGen(root_element(doc), project_dir, *state); !s)
             return s.error();
 
     // Step 5: the topics, then the block offsets of every text (also without the document).
-    if (Status s = load_if_present(doc, project_dir / MQTT_Set_Topic_File, loaded); !s)
+    if (Status s = load_if_present(doc, text, project_dir / MQTT_Set_Topic_File, loaded); !s)
         return s.error();
     if (loaded)
         if (Status s = Read_MQTT_Set_Topic(root_element(doc), state->MQTT_Conf); !s)
@@ -60,7 +69,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     const std::uint64_t block_length = Assign_MQTT_Offsets(state->MQTT_Conf);
 
     // Step 6.
-    if (Status s = load_if_present(doc, project_dir / ModbusTCPM_SetAccess_File, loaded); !s)
+    if (Status s = load_if_present(doc, text, project_dir / ModbusTCPM_SetAccess_File, loaded); !s)
         return s.error();
     if (loaded)
         if (Status s = Read_ModbusTCPM_SetAccess(root_element(doc), state->MQTT_Conf.mode(), *state); !s)

@@ -5,6 +5,9 @@
 #include "image/le_bytes.h"
 #include "image/readers.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kt {
 
 namespace {
@@ -135,8 +138,7 @@ std::size_t Put_CString(std::string_view text, std::size_t pos, std::span<std::u
     if (text.empty())
         return pos;
     if (fits(buf, pos, text.size() + 1)) {
-        for (std::size_t i = 0; i < text.size(); ++i)
-            buf[pos + i] = static_cast<std::uint8_t>(text[i]);
+        std::memcpy(buf.data() + pos, text.data(), text.size());
         buf[pos + text.size()] = 0;
     }
     return pos + text.size() + 1;

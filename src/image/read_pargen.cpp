@@ -5,6 +5,7 @@
 #include "image/readers.h"
 #include "shell/comon.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -251,21 +252,23 @@ bool is_bare_file_name(const std::string& name) {
 std::string lines_with_crlf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32 + 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    if (!text.empty() && text.back() != '\r' && text.back() != '\n')
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        out.append(text, i, end - i);
         out += "\r\n";
+        i = end;
+        if (i < text.size())
+            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    }
     return out;
+}
+
+// Certificates are mostly ASCII, which needs no decoding (and has no byte-order mark).
+std::string certificate_text(const std::string& bytes) {
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? bytes : decode_text_file(bytes, Fallback8Bit::Utf8);
 }
 
 } // namespace
@@ -289,7 +292,7 @@ Result<std::string> Read_Certificate(const fs::path& project_dir, const std::str
     Result<std::string> bytes = read_file(file);
     if (!bytes)
         return bytes.error();
-    return lines_with_crlf(decode_text_file(*bytes, Fallback8Bit::Utf8));
+    return lines_with_crlf(certificate_text(*bytes));
 }
 
 Status Read_ParGen(pugi::xml_node root, const fs::path& project_dir, ImageState& image) {

@@ -1,11 +1,11 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "image/readers.h"
+#include "image/row_attributes.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
-#include <type_traits>
 
 namespace kt {
 
@@ -13,50 +13,46 @@ namespace {
 
 constexpr const char* Default_Template = "$VALUE$";
 
-// Rows of one table element: its child elements, counted from 1 in messages.
-struct RowReader {
-    const char* table;
-    pugi::xml_node row;
-    std::size_t number;
-
-    Error error(const std::string& why) const {
-        return Error{std::string(MQTT_Set_Topic_File) + ", \"" + table + "\" row " + std::to_string(number) +
-                     ": " + why};
-    }
-
-    const char* optional(const char* name) const { return row.attribute(name).value(); }
-    bool has(const char* name) const { return static_cast<bool>(row.attribute(name)); }
-
-    Result<std::string> required(const char* name) const {
-        const pugi::xml_attribute a = row.attribute(name);
-        if (!a)
-            return error(std::string("the required attribute \"") + name + "\" is missing.");
-        return std::string(a.value());
-    }
-
-    Result<std::int32_t> required_integer(const char* name) const {
-        const pugi::xml_attribute a = row.attribute(name);
-        if (!a)
-            return error(std::string("the required attribute \"") + name + "\" is missing.");
-        const std::optional<std::int32_t> v = parse_int32(a.value());
-        if (!v)
-            return error(std::string("the attribute \"") + name + "\" is \"" + a.value() +
-                         "\", which is not an integer.");
-        return *v;
-    }
-
-    bool yes(const char* name) const { return iequals_ascii(row.attribute(name).value(), "Y"); }
-
-    std::int32_t integer(const char* name, std::int32_t fallback) const {
-        const pugi::xml_attribute a = row.attribute(name);
-        return a ? int_or(a.value(), fallback) : fallback;
-    }
-
-    std::string template_or_default(bool allow_cr_lf) const {
-        const pugi::xml_attribute a = row.attribute("Template");
-        return a ? Strip_CR_LF(a.value(), allow_cr_lf) : std::string(Default_Template);
-    }
+// Row attributes in the order the topic editor writes them.
+enum Publish : std::size_t {
+    P_Topic,
+    P_Retained,
+    P_QoS,
+    P_DataType,
+    P_Dimension,
+    P_Position,
+    P_IPAddress,
+    P_FormatHex,
+    P_InputTemplate,
+    P_Template,
+    P_OnChange,
+    P_OnCMD,
+    P_OnTimer,
+    P_Time,
+    P_Mnemonic
 };
+constexpr const char* publish_names[] = {"Topic",    "Retained",  "QoS",       "DataType",      "Dimension",
+                                         "Position", "IPAddress", "FormatHex", "InputTemplate", "Template",
+                                         "OnChange", "OnCMD",     "OnTimer",   "Time",          "Mnemonic"};
+
+enum Subscribe : std::size_t {
+    S_Topic,
+    S_Retained,
+    S_QoS,
+    S_DataType,
+    S_Dimension,
+    S_Position,
+    S_IPAddress,
+    S_Port,
+    S_EthType,
+    S_InputTemplate,
+    S_FormatHex,
+    S_Template,
+    S_Mnemonic
+};
+constexpr const char* subscribe_names[] = {"Topic",     "Retained",  "QoS",     "DataType", "Dimension",
+                                           "Position",  "IPAddress", "Port",    "EthType",  "InputTemplate",
+                                           "FormatHex", "Template",  "Mnemonic"};
 
 Result<pugi::xml_node> table_element(pugi::xml_node root, const char* name) {
     const pugi::xml_node table = root.child(name);
@@ -75,63 +71,60 @@ std::size_t element_count(pugi::xml_node parent) {
     return n;
 }
 
-Status read_publish_row(const RowReader& r, std::uint8_t mode, bool allow_cr_lf, TMQTT_Publish_Data& p) {
-    Result<std::string> topic = r.required("Topic");
+Status read_publish_row(const RowAttributes& r, std::uint8_t mode, bool allow_cr_lf, TMQTT_Publish_Data& p) {
+    Result<std::string_view> topic = r.required(P_Topic);
     if (!topic)
         return topic.error();
     p.Publish_Topic.CString = Strip_CR_LF(*topic, false);
-    if (Result<std::string> retained = r.required("Retained"); !retained)
+    Result<std::string_view> retained = r.required(P_Retained);
+    if (!retained)
         return retained.error();
-    else
-        p.Retained = iequals_ascii(*retained, "Y") ? 1 : 0;
-    Result<std::int32_t> qos = r.required_integer("QoS");
+    p.Retained = iequals_ascii(*retained, "Y") ? 1 : 0;
+    Result<std::int32_t> qos = r.required_integer(P_QoS);
     if (!qos)
         return qos.error();
     p.QoS = *qos;
-    Result<std::string> mnemonic = r.required("Mnemonic");
+    Result<std::string_view> mnemonic = r.required(P_Mnemonic);
     if (!mnemonic)
         return mnemonic.error();
 
-    p.Options = (r.yes("OnChange") ? 1u : 0u) | (r.yes("OnCMD") ? 2u : 0u) | (r.yes("OnTimer") ? 4u : 0u);
+    p.Options = (r.yes(P_OnChange) ? 1u : 0u) | (r.yes(P_OnCMD) ? 2u : 0u) | (r.yes(P_OnTimer) ? 4u : 0u);
     p.Timer = 0;
-    if (p.Options & 4u) {
-        const pugi::xml_attribute time = r.row.attribute("Time");
-        p.Timer = static_cast<std::uint32_t>(time ? int_or(trim(time.value()), 0) : 0);
-    }
+    if (p.Options & 4u)
+        p.Timer = static_cast<std::uint32_t>(r.has(P_Time) ? int_or(trim(r.text(P_Time)), 0) : 0);
     if (mode != 0 && mode != 3) {
-        p.Type_Data = static_cast<std::uint16_t>(DataType_Code(r.optional("DataType")));
-        p.Length = static_cast<std::uint16_t>(static_cast<std::uint32_t>(r.integer("Dimension", 4)));
-        p.Position = static_cast<std::uint32_t>(r.integer("Position", 0));
+        p.Type_Data = static_cast<std::uint16_t>(DataType_Code(r.text(P_DataType)));
+        p.Length = static_cast<std::uint16_t>(static_cast<std::uint32_t>(r.integer(P_Dimension, 4)));
+        p.Position = static_cast<std::uint32_t>(r.integer(P_Position, 0));
     } else {
         p.Type_Data = 0;
         p.Length = 0;
         p.Position = 0;
     }
-    p.Output_Template = r.template_or_default(allow_cr_lf);
+    p.Output_Template = r.has(P_Template) ? Strip_CR_LF(r.text(P_Template), allow_cr_lf) : Default_Template;
     p.Input_Template.clear();
     p.Source_IP_Address = 0;
-    p.Description = std::move(*mnemonic);
+    p.Description = std::string(*mnemonic);
     return Status::success();
 }
 
-Status read_subscribe_row(const RowReader& r, std::uint8_t mode, TMQTTString& filter, std::int32_t& qos_out,
-                          TMQTT_Subscribe_Data& s) {
-    Result<std::string> topic = r.required("Topic");
+Status read_subscribe_row(const RowAttributes& r, std::uint8_t mode, TMQTTString& filter,
+                          std::int32_t& qos_out, TMQTT_Subscribe_Data& s) {
+    Result<std::string_view> topic = r.required(S_Topic);
     if (!topic)
         return topic.error();
     filter.CString = Strip_CR_LF(*topic, false);
-    Result<std::int32_t> qos = r.required_integer("QoS");
+    Result<std::int32_t> qos = r.required_integer(S_QoS);
     if (!qos)
         return qos.error();
     qos_out = *qos;
 
     // A subscribe template keeps its line breaks: the gateway matches received payloads with it.
-    s.Input_Template =
-        r.has("Template") ? std::string(r.optional("Template")) : std::string(Default_Template);
+    s.Input_Template = r.has(S_Template) ? std::string(r.text(S_Template)) : std::string(Default_Template);
     if (mode != 0) {
-        s.Type_SubData = DataType_Code(r.optional("DataType"));
-        s.Length = static_cast<std::uint32_t>(r.integer("Dimension", 4));
-        s.Position = static_cast<std::uint32_t>(r.integer("Position", 0));
+        s.Type_SubData = DataType_Code(r.text(S_DataType));
+        s.Length = static_cast<std::uint32_t>(r.integer(S_Dimension, 4));
+        s.Position = static_cast<std::uint32_t>(r.integer(S_Position, 0));
         if (const std::optional<TemplateSpan> span = Scan_Template_Span(s.Input_Template)) {
             s.Position = static_cast<std::uint32_t>(span->first_byte);
             s.Length = static_cast<std::uint32_t>(span->byte_span);
@@ -150,12 +143,12 @@ Status read_subscribe_row(const RowReader& r, std::uint8_t mode, TMQTTString& fi
 
 // Scan_Template_Span counts characters as UTF-16 code units; a pure ASCII template (the
 // usual case) is scanned as bytes, anything else after conversion.
-template <class Char>
-std::string narrow(std::basic_string_view<Char> s) {
-    if constexpr (std::is_same_v<Char, char>)
-        return std::string(s);
-    else
-        return utf16_to_utf8(s);
+// The integer in a part of a marker body, trimmed; 0 when it is not an integer.
+std::int32_t marker_number(std::string_view s) {
+    return int_or(trim(s), 0);
+}
+std::int32_t marker_number(std::u16string_view s) {
+    return int_or(trim(utf16_to_utf8(s)), 0);
 }
 
 template <class Char>
@@ -183,10 +176,10 @@ std::optional<TemplateSpan> scan_span(std::basic_string_view<Char> t) {
         std::int32_t start = 0;
         std::int32_t len = 0;
         if (body_dot == View::npos) {
-            len = int_or(trim(narrow(body)), 0);
+            len = marker_number(body);
         } else {
-            start = int_or(trim(narrow(body.substr(0, body_dot))), 0);
-            len = int_or(trim(narrow(body.substr(body_dot + 1))), 0);
+            start = marker_number(body.substr(0, body_dot));
+            len = marker_number(body.substr(body_dot + 1));
         }
         starts[n] = start;
         lengths[n] = len;
@@ -214,9 +207,13 @@ std::optional<TemplateSpan> scan_span(std::basic_string_view<Char> t) {
 } // namespace
 
 std::string Strip_CR_LF(std::string_view text, bool allow) {
-    std::string out(text);
-    if (!allow)
-        std::erase_if(out, [](char c) { return c == '\n' || c == '\r'; });
+    if (allow || std::none_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (c != '\n' && c != '\r')
+            out += c;
     return out;
 }
 
@@ -256,9 +253,8 @@ Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf) {
     for (pugi::xml_node row = publish->first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        if (Status s = read_publish_row(RowReader{"MQTT_Publish", row, i + 1}, mode, allow_cr_lf,
-                                        conf.Publish_Data[i]);
-            !s)
+        const RowAttributes r(MQTT_Set_Topic_File, "MQTT_Publish", i + 1, row, publish_names);
+        if (Status s = read_publish_row(r, mode, allow_cr_lf, conf.Publish_Data[i]); !s)
             return s;
         ++i;
     }
@@ -274,9 +270,9 @@ Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf) {
     for (pugi::xml_node row = subscribe->first_child(); row && i < k; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        if (Status s =
-                read_subscribe_row(RowReader{"MQTT_Subscribe", row, i + 1}, mode, conf.Topic_Filters[i],
-                                   conf.Topic_Filter_QoS[i], conf.Subscribe_Data[i]);
+        const RowAttributes r(MQTT_Set_Topic_File, "MQTT_Subscribe", i + 1, row, subscribe_names);
+        if (Status s = read_subscribe_row(r, mode, conf.Topic_Filters[i], conf.Topic_Filter_QoS[i],
+                                          conf.Subscribe_Data[i]);
             !s)
             return s;
         ++i;
