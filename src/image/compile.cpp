@@ -5,6 +5,7 @@
 #include "image/pack.h"
 #include "image/readers.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -20,16 +21,40 @@ bool document_exists(const fs::path& path) {
     return fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
+// Reads a file into `text` with one read of its size; the large table documents are the
+// biggest part of a compile's input.
+Status read_whole(const fs::path& path, std::string& text) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f) {
+        Result<std::string> bytes = read_file(path); // for the reason of the failure
+        if (!bytes)
+            return bytes.error();
+        text = std::move(*bytes);
+        return Status::success();
+    }
+    text.resize(static_cast<std::size_t>(size));
+    const std::size_t got = std::fread(text.data(), 1, text.size(), f);
+    const bool more = got == text.size() && std::fgetc(f) != EOF;
+    std::fclose(f);
+    if (got != text.size() || more) { // the file changed while it was read: read it the slow way
+        Result<std::string> bytes = read_file(path);
+        if (!bytes)
+            return bytes.error();
+        text = std::move(*bytes);
+    }
+    return Status::success();
+}
+
 // Loads the document when it exists; `loaded` tells whether it did. The document is parsed
 // in place in `text`, which must outlive its use.
 Status load_if_present(pugi::xml_document& doc, std::string& text, const fs::path& path, bool& loaded) {
     loaded = document_exists(path);
     if (!loaded)
         return Status::success();
-    Result<std::string> bytes = read_file(path);
-    if (!bytes)
-        return bytes.error();
-    text = std::move(*bytes);
+    if (Status s = read_whole(path, text); !s)
+        return s;
     if (doc.load_buffer_inplace(text.data(), text.size(), xml_parse_options))
         return Status::success();
     // The in-place parse changed the text; the reader's message comes from a fresh load.

@@ -254,7 +254,9 @@ std::string lines_with_crlf(std::string_view text) {
     out.reserve(text.size() + text.size() / 32 + 2);
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+        std::size_t end = i;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
         out.append(text, i, end - i);
         out += "\r\n";
         i = end;
