@@ -89,6 +89,11 @@ const std::vector<EntryCase> entry_cases = {
             1, 0, 0, 10, 0,  0, 0, 0, 9, 0,  0, 0, 0, 0, 6,    0})},
 };
 
+// Test output names a case instead of dumping its bytes.
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AccessEntry : public testing::TestWithParam<EntryCase> {};
 
 TEST_P(AccessEntry, HoldsTheRowsValues) {

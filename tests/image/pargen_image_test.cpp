@@ -175,6 +175,11 @@ const std::vector<ParGenCase> pargen_cases = {
      {{Bank1, 0x214 + gsm_defaults.size() + 51, text_bytes("SIM=1\r\n")}}},
 };
 
+// Test output names a case instead of dumping its bytes.
+void PrintTo(const ParGenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParGenImage : public testing::TestWithParam<ParGenCase> {};
 
 TEST_P(ParGenImage, StoresEachValueAtItsOffset) {
