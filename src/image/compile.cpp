@@ -68,7 +68,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     if (!fs::is_directory(project_dir, ec))
         return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
 
-    // Steps 1 to 3: every compile starts from the defaults.
+    // Every compile starts from the defaults, so nothing of an earlier one remains.
     auto state = std::make_unique<ImageState>();
     Init_Param_Device(state->Param_Device);
     Init_MQTT_Conf(state->MQTT_Conf);
@@ -78,14 +78,14 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     std::string text;
     bool loaded = false;
 
-    // Step 4; the working mode it stores is read by steps 5 and 6.
+    // The parameters first: the topic and access readers depend on the working mode.
     if (Status s = load_if_present(doc, text, project_dir / ParGen_File, loaded); !s)
         return s.error();
     if (loaded)
         if (Status s = Read_ParGen(root_element(doc), project_dir, *state); !s)
             return s.error();
 
-    // Step 5: the topics, then the block offsets of every text (also without the document).
+    // The topics, then the block offsets of every text (also without a topic document).
     if (Status s = load_if_present(doc, text, project_dir / MQTT_Set_Topic_File, loaded); !s)
         return s.error();
     if (loaded)
@@ -93,7 +93,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
             return s.error();
     const std::uint64_t block_length = Assign_MQTT_Offsets(state->MQTT_Conf);
 
-    // Step 6.
+    // The access table; its entry count lies inside the checksummed record.
     if (Status s = load_if_present(doc, text, project_dir / ModbusTCPM_SetAccess_File, loaded); !s)
         return s.error();
     if (loaded)
@@ -111,7 +111,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     image.publish_topics = state->MQTT_Conf.Publish_Data.size();
     image.subscribe_topics = state->MQTT_Conf.Topic_Filters.size();
 
-    // Steps 8 to 11: bank 2, the access table followed by the MQTT block.
+    // Bank 2: the access table followed by the MQTT block.
     le::put_u32(state->Param_Device, pd::Bank2_Address, Bank2_Base);
     image.bank2.assign(Access_Table_Size + static_cast<std::size_t>(block_length), 0);
     std::size_t bank2_len = Pack_ModbusTCPM_Access(state->ModbusTCPM_Access, 0, image.bank2);
@@ -123,7 +123,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
         return Error{
             "Internal error: the MQTT block was not packed where its offsets say; nothing was written."};
 
-    // Step 12: bank 1 with its checksum, after every value inside it is stored.
+    // Bank 1 with its checksum, after every value inside it is stored.
     image.bank1.assign(Param_Device_Size, 0);
     Pack_Param_Device(state->Param_Device, 0, image.bank1);
     return image;

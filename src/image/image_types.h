@@ -31,7 +31,7 @@ inline constexpr std::uint32_t QoS_Size = 4;
 inline constexpr std::uint32_t Subscribe_Entry_Size = 27;
 inline constexpr std::uint32_t Publish_Entry_Size = 49;
 
-/// Offsets inside the parameter record that more than one step uses.
+/// Offsets inside the parameter record that more than one part of the compile uses.
 namespace pd {
 inline constexpr std::size_t Access_Count = 0x048;
 inline constexpr std::size_t Bank2_Address = 0x0C4;
@@ -188,11 +188,12 @@ struct ImageState {
     std::uint32_t Access_Count = 0; ///< filled entries, from index 0
 };
 
-/// Step 1 of the compile: the parameter record's defaults.
+/// The parameter record's defaults, from which every compile starts.
 void Init_Param_Device(TParam_Device& record);
-/// Step 2: every number 0, every text empty, the connect packet's identifiers and version.
+/// The MQTT configuration's defaults: every number 0, every text empty, the connect packet's identifiers and
+/// version.
 void Init_MQTT_Conf(TMQTT& conf);
-/// Step 3: all 1024 access entries zero.
+/// All 1024 access entries zero.
 void Init_ModbusTCPM_Access(std::vector<TModbusTCPM_Access>& table);
 
 } // namespace kt
