@@ -17,15 +17,17 @@ bool is_plain_project_name(std::string_view name) {
 
 namespace {
 
-// True when `projects` holds an entry named `name` in any letter case, or the name itself
-// (a dangling link included).
+// True when `projects` holds a folder named `name` in any letter case. A file or a dangling
+// link of that name is not a project: creating the folder then fails, the general refusal.
 bool name_taken(const fs::path& projects, std::string_view name) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(projects / std::string(name), ec)))
+    if (fs::is_directory(projects / std::string(name), ec))
         return true;
-    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec))
-        if (iequals_ascii(it->path().filename().string(), name))
+    for (fs::directory_iterator it(projects, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (iequals_ascii(it->path().filename().string(), name) && it->is_directory(type_ec))
             return true;
+    }
     return false;
 }
 
