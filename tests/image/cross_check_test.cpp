@@ -435,3 +435,44 @@ TEST(CrossCheckTemplate, MarkerSteppingAndSlots) {
 
 } // namespace
 } // namespace kt::test
+
+namespace kt::test {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// A document read as UTF-8 that holds bytes which are not UTF-8 (a file saved in an 8-bit code
+// page without declaring it) is not well-formed: the compile refuses it instead of putting
+// replacement bytes into the image. A declared 8-bit encoding is read as declared.
+
+TEST(CrossCheckDocuments, BytesThatAreNotUtf8AreRefused) {
+    struct Case {
+        const char* name;
+        Project project;
+        const char* document;
+    };
+    const Case cases[] = {
+        {"parameters", {.pargen = "<Par_Gen><WiFi_SSID>caf\xE9</WiFi_SSID></Par_Gen>"}, "ParGen.xml"},
+        {"topics",
+         {.topics = "<MQTT_Set_Topic><MQTT_Publish><row Topic=\"t\xFC\" Retained=\"N\" QoS=\"0\" "
+                    "Mnemonic=\"m\"/></MQTT_Publish><MQTT_Subscribe/></MQTT_Set_Topic>"},
+         "MQTT_Set_Topic.xml"},
+        {"access",
+         {.access = "<A><Modbus_Read/><Modbus_Write/><!-- \xC3 --></A>"},
+         "ModbusTCPM_SetAccess.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<Image> image = compile(c.project);
+        ASSERT_FALSE(image.ok());
+        EXPECT_NE(image.error().message.find(c.document), std::string::npos) << image.error().message;
+        EXPECT_NE(image.error().message.find("UTF-8"), std::string::npos) << image.error().message;
+    }
+    Result<Image> latin1 =
+        compile_ok({.pargen = "<?xml version=\"1.0\" "
+                              "encoding=\"ISO-8859-1\"?><Par_Gen><WiFi_SSID>caf\xE9</WiFi_SSID></Par_Gen>"});
+    ASSERT_TRUE(latin1.ok());
+    EXPECT_EQ(slice(latin1->bank1, 0x47C, 5), bytes({'c', 'a', 'f', 0xE9, 0}));
+}
+
+} // namespace
+} // namespace kt::test
