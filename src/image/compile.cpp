@@ -100,10 +100,10 @@ Status load_if_present(pugi::xml_document& doc, std::string& text, const fs::pat
         // A file read as UTF-8 must be UTF-8; one saved in an 8-bit code page without declaring
         // it is not well-formed, and reading it anyway would put wrong bytes into the image.
         if (parsed.encoding == pugi::encoding_utf8 && bad_byte != std::string_view::npos)
-            return Error{path_text(path.filename()) + " is not well-formed: byte " +
+            return Error{path_text(path.filename()) + " is not well-formed: it is read as UTF-8, but byte " +
                          std::to_string(bad_byte) +
-                         " of the file is not UTF-8. Save the document as UTF-8, or name its encoding in "
-                         "an XML declaration."};
+                         " of the file is not UTF-8. Save the document as UTF-8 (ISO-8859-1 is read too when "
+                         "the XML declaration names it)."};
         return Status::success();
     }
     // The in-place parse changed the text; the reader's message comes from a fresh load.
