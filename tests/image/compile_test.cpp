@@ -1,6 +1,7 @@
 #include "image/readers.h"
 #include "image_fixture.h"
 #include "shell/tool.h"
+#include "test_support/tool_run.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,15 +36,8 @@ std::vector<std::uint8_t> read_bytes(const fs::path& p) {
     return {s->begin(), s->end()};
 }
 
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = run_tool(args, out, err);
-    return {code, out.str(), err.str()};
+ToolRun run(const std::vector<std::string>& args) {
+    return run_kt40551(args);
 }
 
 // The parameter record of a project without documents, byte by byte.

@@ -4,6 +4,7 @@
 #include "params/pargen_document.h"
 #include "shell/text_table.h"
 #include "test_support/temp_dir.h"
+#include "test_support/tool_run.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -11,16 +12,8 @@
 namespace kt {
 namespace {
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
 ToolRun check(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = cmd_check(ToolCall{std::move(args), out, err});
-    return {code, out.str(), err.str()};
+    return run_command(cmd_check, std::move(args));
 }
 
 TEST(CheckCommand, ProjectDocuments) {

@@ -1,21 +1,15 @@
 #include "shell/tool.h"
 
+#include "test_support/tool_run.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace kt {
 namespace {
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-ToolRun run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int code = run_tool(args, out, err);
-    return {code, out.str(), err.str()};
+ToolRun run(const std::vector<std::string>& args) {
+    return run_kt40551(args);
 }
 
 TEST(Tool, HelpAndUsageErrors) {
