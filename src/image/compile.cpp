@@ -5,7 +5,9 @@
 #include "image/pack.h"
 #include "image/readers.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,8 +52,18 @@ Status read_whole(const fs::path& path, std::string& text) {
 
 // The offset of the first byte that does not belong to a UTF-8 sequence, or npos.
 std::size_t first_non_utf8(std::string_view s) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::size_t i = 0;
     while (i < s.size()) {
+        // The documents are almost all ASCII: skip it eight bytes at a time.
+        if (s.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & high_bits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
             ++i;

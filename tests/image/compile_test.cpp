@@ -306,3 +306,40 @@ TEST(CompileImage, MqttBlockMayFillBank2Exactly) {
 
 } // namespace
 } // namespace kt::test
+
+namespace kt::test {
+namespace {
+
+// The UTF-8 check passes over ASCII eight bytes at a time; sequences and bad bytes at every
+// position inside such a step are still judged byte by byte, and the exact offset is named.
+TEST(CompileImage, Utf8CheckAtEveryAlignment) {
+    struct Bad {
+        const char* name;
+        const char* bytes;
+        std::size_t at; ///< offset of the refused byte inside `bytes`
+    };
+    const Bad bad[] = {
+        {"8-bit letter", "\xE9x", 0},
+        {"cut sequence after good ones", "\xC3\xA9\xE2\x82x", 2},
+        {"surrogate", "ab\xED\xA0\x80", 2},
+        {"overlong", "\xC0\xAF", 0},
+    };
+    const std::string tail = "</WiFi_SSID></Par_Gen>";
+    for (std::size_t pad = 0; pad < 16; ++pad) {
+        SCOPED_TRACE("padding " + std::to_string(pad));
+        const std::string before = "<Par_Gen><WiFi_SSID>" + std::string(pad, 'a');
+        // Sequences of two, three and four bytes across the steps' borders.
+        Result<Image> good = compile({.pargen = before + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" + tail});
+        EXPECT_TRUE(good.ok()) << good.error().message;
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(b.name);
+            Result<Image> image = compile({.pargen = before + b.bytes + tail});
+            ASSERT_FALSE(image.ok());
+            const std::string where = "byte " + std::to_string(before.size() + b.at) + " of the file";
+            EXPECT_NE(image.error().message.find(where), std::string::npos) << image.error().message;
+        }
+    }
+}
+
+} // namespace
+} // namespace kt::test
