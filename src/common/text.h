@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +23,37 @@ bool iequals_ascii(std::string_view a, std::string_view b);
 
 /// Reads a decimal integer: an optional sign followed by decimal digits and nothing else,
 /// within the signed 32-bit range. Blanks are not allowed; callers trim where a rule says so.
-std::optional<std::int32_t> parse_int32(std::string_view text);
+/// Inline because the table readers call it for every number: returned out of line, the
+/// optional costs a stalled reload of the value on each call.
+inline std::optional<std::int32_t> parse_int32(std::string_view text) {
+    bool negative = false;
+    std::size_t i = 0;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
 
 /// parse_int32, or `fallback` when the text is not an integer.
-std::int32_t int_or(std::string_view text, std::int32_t fallback);
+inline std::int32_t int_or(std::string_view text, std::int32_t fallback) {
+    return parse_int32(text).value_or(fallback);
+}
 
 /// UTF-8 to UTF-16. Malformed sequences become U+FFFD.
 std::u16string utf8_to_utf16(std::string_view text);
