@@ -55,12 +55,12 @@ std::size_t first_non_utf8(std::string_view s) {
     constexpr std::uint64_t high_bits = 0x8080808080808080u;
     std::size_t i = 0;
     while (i < s.size()) {
-        // The documents are almost all ASCII: skip it eight bytes at a time.
-        if (s.size() - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s.data() + i, sizeof word);
-            if ((word & high_bits) == 0) {
-                i += 8;
+        // The documents are almost all ASCII: skip it 32 bytes at a time.
+        if (s.size() - i >= 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, s.data() + i, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & high_bits) == 0) {
+                i += 32;
                 continue;
             }
         }
