@@ -165,8 +165,9 @@ std::optional<TemplateSpan> scan_span(std::basic_string_view<Char> t) {
     if (rest.find(at_sign) == View::npos)
         return std::nullopt;
 
-    std::array<std::int64_t, Slots> starts{};
-    std::array<std::int64_t, Slots> lengths{};
+    // Only the lowest start and the highest end of the counted markers matter.
+    std::int64_t lowest = 0;
+    std::int64_t highest_end = 0;
     std::size_t n = 0;
     while (!rest.empty() && n < Slots) {
         const std::size_t close = rest.find(at_sign);
@@ -181,10 +182,12 @@ std::optional<TemplateSpan> scan_span(std::basic_string_view<Char> t) {
             start = marker_number(body.substr(0, body_dot));
             len = marker_number(body.substr(body_dot + 1));
         }
-        starts[n] = start;
-        lengths[n] = len;
-        if (len > 0)
+        if (len > 0) {
+            const std::int64_t end = std::int64_t{start} + len;
+            lowest = n == 0 ? start : std::min<std::int64_t>(lowest, start);
+            highest_end = n == 0 ? end : std::max(highest_end, end);
             ++n;
+        }
         if (close == View::npos)
             break; // an unclosed marker ends the template
         rest = rest.substr(close + 1);
@@ -193,12 +196,6 @@ std::optional<TemplateSpan> scan_span(std::basic_string_view<Char> t) {
     }
     if (n == 0)
         return std::nullopt;
-    std::int64_t lowest = starts[0];
-    std::int64_t highest_end = starts[0] + lengths[0];
-    for (std::size_t i = 1; i < n; ++i) {
-        lowest = std::min(lowest, starts[i]);
-        highest_end = std::max(highest_end, starts[i] + lengths[i]);
-    }
     const std::int64_t first = lowest / 8;
     const std::int64_t end = highest_end / 8;
     return TemplateSpan{first, end - first + 1};
