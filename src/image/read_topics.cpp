@@ -204,7 +204,8 @@ std::optional<TemplateSpan> scan_span(std::basic_string_view<Char> t) {
 } // namespace
 
 std::string Strip_CR_LF(std::string_view text, bool allow) {
-    if (allow || std::none_of(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }))
+    // Two library searches are cheaper than a loop testing each byte for both characters.
+    if (allow || (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos))
         return std::string(text);
     std::string out;
     out.reserve(text.size());
