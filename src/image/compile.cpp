@@ -5,6 +5,7 @@
 #include "image/pack.h"
 #include "image/readers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,34 @@ bool document_exists(const fs::path& path) {
     return fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
+// The bytes of one document; the document parsed in place points into them. The buffer only
+// grows and is not zero-filled, since the file's bytes overwrite it.
+class DocumentBytes {
+public:
+    char* data() { return bytes_.get(); }
+    std::string_view view() const { return {bytes_.get(), size_}; }
+
+    void resize_for_overwrite(std::size_t size) {
+        if (size > capacity_ || !bytes_) {
+            capacity_ = std::max<std::size_t>(size, 1); // never a null buffer, even for an empty file
+            bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+        size_ = size;
+    }
+    void assign(std::string_view text) {
+        resize_for_overwrite(text.size());
+        std::copy(text.begin(), text.end(), bytes_.get());
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Reads a file into `text` with one read of its size; the large table documents are the
 // biggest part of a compile's input.
-Status read_whole(const fs::path& path, std::string& text) {
+Status read_whole(const fs::path& path, DocumentBytes& text) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
@@ -34,18 +60,18 @@ Status read_whole(const fs::path& path, std::string& text) {
         Result<std::string> bytes = read_file(path); // for the reason of the failure
         if (!bytes)
             return bytes.error();
-        text = std::move(*bytes);
+        text.assign(*bytes);
         return Status::success();
     }
-    text.resize(static_cast<std::size_t>(size));
-    const std::size_t got = std::fread(text.data(), 1, text.size(), f);
-    const bool more = got == text.size() && std::fgetc(f) != EOF;
+    text.resize_for_overwrite(static_cast<std::size_t>(size));
+    const std::size_t got = std::fread(text.data(), 1, text.view().size(), f);
+    const bool more = got == text.view().size() && std::fgetc(f) != EOF;
     std::fclose(f);
-    if (got != text.size() || more) { // the file changed while it was read: read it the slow way
+    if (got != text.view().size() || more) { // the file changed while it was read: read it the slow way
         Result<std::string> bytes = read_file(path);
         if (!bytes)
             return bytes.error();
-        text = std::move(*bytes);
+        text.assign(*bytes);
     }
     return Status::success();
 }
@@ -99,16 +125,16 @@ std::size_t first_non_utf8(std::string_view s) {
 
 // Loads the document when it exists; `loaded` tells whether it did. The document is parsed
 // in place in `text`, which must outlive its use.
-Status load_if_present(pugi::xml_document& doc, std::string& text, const fs::path& path, bool& loaded) {
+Status load_if_present(pugi::xml_document& doc, DocumentBytes& text, const fs::path& path, bool& loaded) {
     loaded = document_exists(path);
     if (!loaded)
         return Status::success();
     if (Status s = read_whole(path, text); !s)
         return s;
     // Checked before the in-place parse changes the text.
-    const std::size_t bad_byte = first_non_utf8(text);
+    const std::size_t bad_byte = first_non_utf8(text.view());
     if (const pugi::xml_parse_result parsed =
-            doc.load_buffer_inplace(text.data(), text.size(), xml_parse_options)) {
+            doc.load_buffer_inplace(text.data(), text.view().size(), xml_parse_options)) {
         // A file read as UTF-8 must be UTF-8; one saved in an 8-bit code page without declaring
         // it is not well-formed, and reading it anyway would put wrong bytes into the image.
         if (parsed.encoding == pugi::encoding_utf8 && bad_byte != std::string_view::npos)
@@ -136,7 +162,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     Init_ModbusTCPM_Access(state->ModbusTCPM_Access);
 
     pugi::xml_document doc;
-    std::string text;
+    DocumentBytes text;
     bool loaded = false;
 
     // The parameters first: the topic and access readers depend on the working mode.
