@@ -16,22 +16,6 @@ const Attrs write_row = {
     {"IP_Address", "10.0.0.1"}, {"Slave_ID", "2"}, {"Type", "Coil Status"}, {"Address", "7"}, {"NPoint", "1"},
     {"Position", "5"},          {"Bit", "3"}};
 
-Attrs with(Attrs row, const Attrs& more) {
-    for (const auto& [name, value] : more) {
-        auto it = std::find_if(row.begin(), row.end(), [&](const auto& a) { return a.first == name; });
-        if (it != row.end())
-            it->second = value;
-        else
-            row.emplace_back(name, value);
-    }
-    return row;
-}
-
-Attrs without(Attrs row, const std::string& name) {
-    std::erase_if(row, [&](const auto& a) { return a.first == name; });
-    return row;
-}
-
 std::vector<std::uint8_t> entry(const Image& image, std::size_t i) {
     return slice(image.bank2, 32 * i, 32);
 }

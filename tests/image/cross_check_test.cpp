@@ -32,18 +32,6 @@ std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> 
     return out;
 }
 
-// The row with the given attributes replaced or added.
-Attrs with_all(Attrs row, const Attrs& more) {
-    for (const auto& [name, value] : more) {
-        auto it = std::find_if(row.begin(), row.end(), [&](const auto& a) { return a.first == name; });
-        if (it != row.end())
-            it->second = value;
-        else
-            row.emplace_back(name, value);
-    }
-    return row;
-}
-
 Result<Image> compile_ok(const Project& p) {
     Result<Image> image = compile(p);
     if (!image)
@@ -358,12 +346,12 @@ TEST(CrossCheckAccess, EntriesLaidOutByHand) {
                bytes({3, 2, 1, 10}), bytes({0, 0, 0, 0}), le32(5), bytes({0, 0, 144, 0x15})})},
         {"write coils with no points",
          {},
-         {with_all(write_row, {{"NPoint", "0"}, {"Port", "x"}})},
+         {with(write_row, {{"NPoint", "0"}, {"Port", "x"}})},
          0,
          join({zeros(8), bytes({1, 15, 0, 0, 0, 0, 0xF6, 0x01}), bytes({4, 3, 2, 1}), zeros(10),
                bytes({0, 0})})},
         {"read input registers of 128 points",
-         {with_all(read_row, {{"Type", "Input Register"}, {"NPoint", "128"}, {"Index_Topic", "70000"}})},
+         {with(read_row, {{"Type", "Input Register"}, {"NPoint", "128"}, {"Index_Topic", "70000"}})},
          {},
          0,
          join({zeros(8), bytes({1, 4, 0, 0, 128, 0, 0xF6, 0x01}), bytes({4, 3, 2, 1}),

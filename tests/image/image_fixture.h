@@ -5,7 +5,9 @@
 #include "image/image.h"
 #include "image/le_bytes.h"
 #include "test_support/temp_dir.h"
+#include <algorithm>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,24 @@ namespace kt::test {
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 using Rows = std::vector<Attrs>;
+
+/// The row with the given attributes replaced, or added where the row lacks them.
+inline Attrs with(Attrs row, const Attrs& more) {
+    for (const auto& [name, value] : more) {
+        auto it = std::find_if(row.begin(), row.end(), [&](const auto& a) { return a.first == name; });
+        if (it != row.end())
+            it->second = value;
+        else
+            row.emplace_back(name, value);
+    }
+    return row;
+}
+
+/// The row without the named attribute.
+inline Attrs without(Attrs row, const std::string& name) {
+    std::erase_if(row, [&](const auto& a) { return a.first == name; });
+    return row;
+}
 
 /// "ParGen.xml" holding the given elements (in this order) under "Par_Gen".
 inline std::string pargen_doc(const Attrs& elements) {

@@ -55,25 +55,6 @@ TEST(TopicTextRules, StripCrLfAndDataTypeCodes) {
 
 const Attrs publish_row = {{"Topic", "t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "m"}};
 
-Attrs with(Attrs row, const Attrs& more) {
-    for (const auto& [name, value] : more) {
-        bool replaced = false;
-        for (auto& [n, v] : row)
-            if (n == name) {
-                v = value;
-                replaced = true;
-            }
-        if (!replaced)
-            row.emplace_back(name, value);
-    }
-    return row;
-}
-
-Attrs without(Attrs row, const std::string& name) {
-    std::erase_if(row, [&](const auto& a) { return a.first == name; });
-    return row;
-}
-
 std::string mode_doc(const char* mode, Attrs more = {}) {
     more.insert(more.begin(), {"Working_Mode", mode});
     return pargen_doc(more);
