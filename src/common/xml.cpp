@@ -30,8 +30,8 @@ Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string
         }
     }
     std::ostringstream msg;
-    msg << name << " is not well-formed XML: " << r.description() << " (line " << line << ", column " << column
-        << ")";
+    msg << name << " is not well-formed XML: " << r.description() << " (line " << line << ", column "
+        << column << ")";
     doc.reset();
     return Error{msg.str()};
 }

@@ -13,7 +13,7 @@ struct AppState {
     std::filesystem::path Path_Projects; ///< Path_Exe / "PROJECTS"
     std::filesystem::path Path_Language; ///< Path_Exe / "LANGUAGE"
 
-    std::string Proj_Name;          ///< name of the active project; empty = none
+    std::string Proj_Name;           ///< name of the active project; empty = none
     std::filesystem::path Path_Conf; ///< folder of the active project; empty = no active project
 
     std::string IP_Device = "192.168.2.205";

@@ -26,7 +26,8 @@ constexpr Command commands[] = {
 };
 
 void print_help(std::ostream& out) {
-    out << "kt40551 - command-line tool of the KT40551 configurator (Modbus TCP Master / MQTT - Converter)\n\n"
+    out << "kt40551 - command-line tool of the KT40551 configurator (Modbus TCP Master / MQTT - "
+           "Converter)\n\n"
            "Usage:\n";
     for (const Command& c : commands)
         out << "  kt40551 " << c.usage << "\n      " << c.summary << "\n";

@@ -7,9 +7,10 @@ namespace {
 
 TEST(RootElement, SkipsDeclarationCommentsAndInstructions) {
     pugi::xml_document doc;
-    ASSERT_TRUE(load_xml_text(doc, "<?xml version=\"1.0\"?><!-- c --><?pi x?><Par_Gen><a>1</a></Par_Gen><!-- t -->",
-                              "ParGen.xml")
-                    .ok());
+    ASSERT_TRUE(
+        load_xml_text(doc, "<?xml version=\"1.0\"?><!-- c --><?pi x?><Par_Gen><a>1</a></Par_Gen><!-- t -->",
+                      "ParGen.xml")
+            .ok());
     EXPECT_STREQ(root_element(doc).name(), "Par_Gen");
 }
 

@@ -33,8 +33,8 @@ TEST(CheckIpText, SplitsAndChecksDottedAddresses) {
 
 TEST(AuthTypeIndex, WholeWordsInAnyCaseWithoutTrimming) {
     const std::pair<const char*, const char*> cases[] = {
-        {"None", "0"}, {"PAP", "1"},      {"chap", "2"},  {"pap or chap", "3"},
-        {"PAP ", "0"}, {" CHAP", "0"},    {"", "0"},      {"PAP OR CHAP", "3"},
+        {"None", "0"}, {"PAP", "1"},   {"chap", "2"}, {"pap or chap", "3"},
+        {"PAP ", "0"}, {" CHAP", "0"}, {"", "0"},     {"PAP OR CHAP", "3"},
     };
     for (const auto& [text, code] : cases)
         EXPECT_EQ(AuthType_Index(text), code) << '"' << text << '"';
