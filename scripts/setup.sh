@@ -4,7 +4,7 @@
 set -euo pipefail
 
 KT_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config clang-format git
     qt6-base-dev libgl-dev
     libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
