@@ -11,6 +11,12 @@ namespace kt {
 
 namespace fs = std::filesystem;
 
+bool is_plain_file_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::string path_text(const fs::path& path) {
     return path.string();
 }

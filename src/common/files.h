@@ -26,6 +26,11 @@ struct FileContent {
 /// A failure while writing leaves every target untouched.
 Status write_files_atomic(const std::vector<FileContent>& files);
 
+/// True when `name` names exactly one entry directly inside a folder: not empty, not "." or
+/// "..", and free of folder separators ("/", "\\") and NUL characters. Names that come from
+/// documents or from the user are checked with it before they become paths.
+bool is_plain_file_name(std::string_view name);
+
 /// A path as UTF-8 text, for messages.
 std::string path_text(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -192,6 +193,52 @@ std::string decode_text_file(std::string_view bytes, Fallback8Bit fallback) {
     if (fallback == Fallback8Bit::Windows1252)
         return cp1252_to_utf8(bytes);
     return utf16_to_utf8(utf8_to_utf16(bytes));
+}
+
+std::size_t first_non_utf8(std::string_view s) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // The documents are almost all ASCII: skip it 32 bytes at a time.
+        if (s.size() - i >= 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, s.data() + i, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & high_bits) == 0) {
+                i += 32;
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Lead byte: length and the allowed range of the second byte (no overlong forms,
+        // no surrogates, nothing above U+10FFFF).
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            n = 2;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            n = 3;
+            lo = b == 0xE0 ? 0xA0 : 0x80;
+            hi = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 4;
+            lo = b == 0xF0 ? 0x90 : 0x80;
+            hi = b == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return i;
+        if (i + n > s.size())
+            return i;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF))
+                return i;
+        }
+        i += n;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace kt

@@ -61,6 +61,10 @@ std::u16string utf8_to_utf16(std::string_view text);
 /// UTF-16 to UTF-8. Unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
 
+/// The offset of the first byte that does not belong to a well-formed UTF-8 sequence (no
+/// overlong forms, no surrogates, nothing above U+10FFFF), or npos when all of them do.
+std::size_t first_non_utf8(std::string_view bytes);
+
 /// Windows-1252 (the 8-bit code page of files without a byte-order mark) to UTF-8.
 std::string cp1252_to_utf8(std::string_view text);
 

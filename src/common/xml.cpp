@@ -1,6 +1,7 @@
 #include "common/xml.h"
 
 #include "common/files.h"
+#include "common/text.h"
 
 #include <sstream>
 
@@ -11,6 +12,15 @@ pugi::xml_node root_element(const pugi::xml_document& doc) {
         if (n.type() == pugi::node_element)
             return n;
     return {};
+}
+
+Status check_utf8(pugi::xml_encoding parsed_as, std::size_t bad_byte, std::string_view name) {
+    if (parsed_as != pugi::encoding_utf8 || bad_byte == std::string_view::npos)
+        return Status::success();
+    return Error{std::string(name) + " is not well-formed: it is read as UTF-8, but byte " +
+                 std::to_string(bad_byte) +
+                 " of the file is not UTF-8. Save the document as UTF-8 (ISO-8859-1 is read too when the "
+                 "XML declaration names it)."};
 }
 
 Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name) {

@@ -26,6 +26,11 @@ Status load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path)
 /// Loads XML from memory; `name` names the document in the message of a failure.
 Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name);
 
+/// A document that the parser read as UTF-8 must be UTF-8: one saved in an 8-bit code page
+/// without declaring it is not well-formed, and reading it anyway would turn its characters
+/// into other bytes. `bad_byte` is first_non_utf8 of the document's bytes before parsing.
+Status check_utf8(pugi::xml_encoding parsed_as, std::size_t bad_byte, std::string_view name);
+
 /// The document as the program writes it: UTF-8, no XML declaration, no indentation.
 std::string xml_to_string(const pugi::xml_document& doc);
 

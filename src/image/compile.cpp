@@ -1,4 +1,5 @@
 #include "common/files.h"
+#include "common/text.h"
 #include "common/xml.h"
 #include "image/image.h"
 #include "image/le_bytes.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,53 +76,6 @@ Status read_whole(const fs::path& path, DocumentBytes& text) {
     return Status::success();
 }
 
-// The offset of the first byte that does not belong to a UTF-8 sequence, or npos.
-std::size_t first_non_utf8(std::string_view s) {
-    constexpr std::uint64_t high_bits = 0x8080808080808080u;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        // The documents are almost all ASCII: skip it 32 bytes at a time.
-        if (s.size() - i >= 32) {
-            std::uint64_t words[4];
-            std::memcpy(words, s.data() + i, sizeof words);
-            if (((words[0] | words[1] | words[2] | words[3]) & high_bits) == 0) {
-                i += 32;
-                continue;
-            }
-        }
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        // Lead byte: length and the allowed range of the second byte (no overlong forms,
-        // no surrogates, nothing above U+10FFFF).
-        std::size_t n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF)
-            n = 2;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            n = 3;
-            lo = b == 0xE0 ? 0xA0 : 0x80;
-            hi = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            n = 4;
-            lo = b == 0xF0 ? 0x90 : 0x80;
-            hi = b == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return i;
-        if (i + n > s.size())
-            return i;
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF))
-                return i;
-        }
-        i += n;
-    }
-    return std::string_view::npos;
-}
-
 // Loads the document when it exists; `loaded` tells whether it did. The document is parsed
 // in place in `text`, which must outlive its use.
 Status load_if_present(pugi::xml_document& doc, DocumentBytes& text, const fs::path& path, bool& loaded) {
@@ -134,16 +87,8 @@ Status load_if_present(pugi::xml_document& doc, DocumentBytes& text, const fs::p
     // Checked before the in-place parse changes the text.
     const std::size_t bad_byte = first_non_utf8(text.view());
     if (const pugi::xml_parse_result parsed =
-            doc.load_buffer_inplace(text.data(), text.view().size(), xml_parse_options)) {
-        // A file read as UTF-8 must be UTF-8; one saved in an 8-bit code page without declaring
-        // it is not well-formed, and reading it anyway would put wrong bytes into the image.
-        if (parsed.encoding == pugi::encoding_utf8 && bad_byte != std::string_view::npos)
-            return Error{path_text(path.filename()) + " is not well-formed: it is read as UTF-8, but byte " +
-                         std::to_string(bad_byte) +
-                         " of the file is not UTF-8. Save the document as UTF-8 (ISO-8859-1 is read too when "
-                         "the XML declaration names it)."};
-        return Status::success();
-    }
+            doc.load_buffer_inplace(text.data(), text.view().size(), xml_parse_options))
+        return check_utf8(parsed.encoding, bad_byte, path_text(path.filename()));
     // The in-place parse changed the text; the reader's message comes from a fresh load.
     return load_xml_file(doc, path);
 }

@@ -243,11 +243,6 @@ void read_wifi(TParam_Device& record, const Doc& doc) {
     }
 }
 
-bool is_bare_file_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
-}
-
 // Every line ends with CR LF, the last one included, whatever line ends the file used.
 std::string lines_with_crlf(std::string_view text) {
     std::string out;
@@ -285,7 +280,7 @@ void Put_Byte_Text(TParam_Device& record, std::size_t at, std::string_view text,
 Result<std::string> Read_Certificate(const fs::path& project_dir, const std::string& name) {
     // Only a file inside the project's Certificates folder is read; a name that is a path
     // (or empty) names no such file and stands for itself.
-    if (!is_bare_file_name(name))
+    if (!is_plain_file_name(name))
         return name;
     const fs::path file = project_dir / Certificates_Folder / fs::path(name);
     std::error_code ec;

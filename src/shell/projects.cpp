@@ -1,5 +1,6 @@
 #include "shell/projects.h"
 
+#include "common/files.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -8,12 +9,6 @@
 namespace kt {
 
 namespace fs = std::filesystem;
-
-bool is_plain_project_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
 
 namespace {
 
@@ -36,7 +31,7 @@ bool name_taken(const fs::path& projects, std::string_view name) {
 CreatedProject create_project(const fs::path& projects, std::string_view name) {
     if (name.empty())
         return {ProjectRefusal::Empty, {}};
-    if (!is_plain_project_name(name))
+    if (!is_plain_file_name(name))
         return {ProjectRefusal::Invalid, {}};
     if (name_taken(projects, name))
         return {ProjectRefusal::Exists, {}};
@@ -96,7 +91,7 @@ void activate_project(AppState& state, const std::string& name) {
 void restore_project(AppState& state) {
     state.Path_Conf.clear();
     std::error_code ec;
-    if (is_plain_project_name(state.Proj_Name) && fs::is_directory(state.Path_Projects / state.Proj_Name, ec))
+    if (is_plain_file_name(state.Proj_Name) && fs::is_directory(state.Path_Projects / state.Proj_Name, ec))
         state.Path_Conf = state.Path_Projects / state.Proj_Name;
     state.Set_Files();
 }

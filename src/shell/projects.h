@@ -20,10 +20,6 @@ enum class ProjectRefusal : int {
     Empty = 107,   ///< no name typed
 };
 
-/// True when `name` names exactly one folder directly inside PROJECTS: not empty, no "/" or
-/// "\", not "." or "..", no NUL character. Such a name can never reach outside PROJECTS.
-bool is_plain_project_name(std::string_view name);
-
 struct CreatedProject {
     ProjectRefusal refusal = ProjectRefusal::None;
     std::filesystem::path folder; ///< the new project folder when nothing was refused

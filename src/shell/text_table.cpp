@@ -134,10 +134,9 @@ void Load_Language(TextTable& table, const std::filesystem::path& language_dir, 
     std::error_code ec;
     // The name comes from the settings file and names a file directly inside the language
     // folder; a name with a folder separator would reach elsewhere and counts as missing.
-    const bool plain_name = language.find_first_of("/\\") == std::string::npos;
-    const std::filesystem::path chosen = language_dir / (language + ".lng");
-    if (plain_name && std::filesystem::is_regular_file(chosen, ec)) {
-        table.Load_Lng(chosen);
+    const std::string file_name = language + ".lng";
+    if (is_plain_file_name(file_name) && std::filesystem::is_regular_file(language_dir / file_name, ec)) {
+        table.Load_Lng(language_dir / file_name);
         return;
     }
     language = "English";
