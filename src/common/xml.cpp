@@ -25,8 +25,12 @@ Status check_utf8(pugi::xml_encoding parsed_as, std::size_t bad_byte, std::strin
 
 Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name) {
     const pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), xml_parse_options);
-    if (r)
-        return Status::success();
+    if (r) {
+        Status utf8 = check_utf8(r.encoding, first_non_utf8(text), name);
+        if (!utf8)
+            doc.reset();
+        return utf8;
+    }
     // pugixml reports a byte offset; a person looks for a line and a column.
     const auto offset = static_cast<std::size_t>(r.offset < 0 ? 0 : r.offset);
     std::size_t line = 1;

@@ -22,6 +22,28 @@ TEST(LoadXmlText, NotWellFormedNamesDocumentAndLine) {
     EXPECT_NE(s.error().message.find("line 2"), std::string::npos);
 }
 
+TEST(LoadXmlText, BytesThatAreNotUtf8AreNotWellFormedUnlessDeclared) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"<a>caf\xC3\xA9</a>", true},
+        {"<a>caf\xE9</a>", false},
+        {"<a><!-- \xC3 --></a>", false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", true},
+        {"\xEF\xBB\xBF<a>caf\xC3\xA9</a>", true},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        const Status s = load_xml_text(doc, c.text, "doc.xml");
+        EXPECT_EQ(s.ok(), c.ok) << c.text;
+        if (!s.ok()) {
+            EXPECT_NE(s.error().message.find("doc.xml is not well-formed"), std::string::npos);
+        }
+    }
+}
+
 TEST(ElementText, ValueOrNothingForElementsWithChildren) {
     pugi::xml_document doc;
     ASSERT_TRUE(load_xml_text(doc, "<r><a>x &amp; y</a><b/><c> </c><d><e/></d></r>", "t").ok());

@@ -184,6 +184,14 @@ TEST(ParGenFile, MissingBrokenSavedAndUnwritable) {
     EXPECT_NE(broken.error().message.find("ParGen.xml is not well-formed XML"), std::string::npos)
         << broken.error().message;
 
+    // Saved in an 8-bit code page without saying so: loading it would turn "\xE9" into a
+    // replacement character, which the next save would write over the user's text.
+    ASSERT_TRUE(write_file_atomic(path, "<Par_Gen><WiFi_SSID>caf\xE9</WiFi_SSID></Par_Gen>").ok());
+    Result<ParGenValues> latin1 = load_pargen(path);
+    ASSERT_FALSE(latin1.ok());
+    EXPECT_NE(latin1.error().message.find("byte 23 of the file is not UTF-8"), std::string::npos)
+        << latin1.error().message;
+
     const ParGenValues v = non_default_values();
     ASSERT_TRUE(save_pargen(v, path).ok());
     Result<ParGenValues> saved = load_pargen(path);
