@@ -96,6 +96,13 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes) {
 }
 
 Status write_files_atomic(const std::vector<FileContent>& files) {
+    // A folder in a target's place would fail only at its rename, after earlier targets are
+    // replaced; refuse before anything changes so the set stays whole.
+    for (const auto& file : files) {
+        std::error_code ec;
+        if (fs::is_directory(file.path, ec))
+            return Error{"Cannot write \"" + path_text(file.path) + "\": a folder has that name; remove it."};
+    }
     std::vector<fs::path> temps;
     auto discard = [&] {
         for (const auto& t : temps)

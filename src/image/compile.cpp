@@ -170,11 +170,6 @@ Status Write_Banks(const Image& image, const fs::path& project_dir) {
                      "again."};
     const fs::path bank1 = bin / "bank1.bin";
     const fs::path bank2 = bin / "bank2.bin";
-    // A folder in a bank's place would fail only at its rename, after the other bank is
-    // replaced; refuse before anything changes so the pair stays from one compile.
-    for (const fs::path& target : {bank1, bank2})
-        if (fs::is_directory(target, ec))
-            return Error{"Cannot write \"" + path_text(target) + "\": a folder has that name; remove it."};
     auto bytes = [](const std::vector<std::uint8_t>& v) {
         return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
     };

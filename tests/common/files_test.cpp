@@ -38,6 +38,13 @@ TEST(WriteFilesAtomic, AFailureLeavesEveryTargetUntouched) {
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(*read_file(first), "old1");
     EXPECT_EQ(entries(dir.path()), 1u);
+
+    // A folder standing in the second target's place would fail only at its rename.
+    std::filesystem::create_directory(dir.path() / "bank2.bin");
+    const Status folder = write_files_atomic({{first, "new1"}, {dir.path() / "bank2.bin", "new2"}});
+    EXPECT_FALSE(folder.ok());
+    EXPECT_EQ(*read_file(first), "old1");
+    EXPECT_EQ(entries(dir.path()), 2u);
 }
 
 TEST(ReadFile, MissingFileIsAnError) {
