@@ -162,7 +162,7 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
 }
 
 Status Write_Banks(const Image& image, const fs::path& project_dir) {
-    const fs::path bin = project_dir / "bin";
+    const fs::path bin = project_dir / Bin_Folder;
     std::error_code ec;
     if (!fs::is_directory(bin, ec))
         return Error{"The folder \"" + path_text(bin) +

@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 #include "image/image_types.h"
+#include "shell/project_layout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,11 +15,6 @@
 // element (the first top-level element) and fills the image structures; a value that is
 // missing or unreadable takes its default, and only what the documents require fails.
 namespace kt {
-
-inline constexpr const char* ParGen_File = "ParGen.xml";
-inline constexpr const char* MQTT_Set_Topic_File = "MQTT_Set_Topic.xml";
-inline constexpr const char* ModbusTCPM_SetAccess_File = "ModbusTCPM_SetAccess.xml";
-inline constexpr const char* Certificates_Folder = "Certificates";
 
 /// Fills the parameter record and the MQTT configuration from "ParGen.xml". Certificates are
 /// read from the project's Certificates folder; only an existing certificate file that

@@ -4,6 +4,7 @@
 #include "params/pargen_document.h"
 #include "params/pargen_layout.h"
 #include "params/pargen_validation.h"
+#include "shell/project_layout.h"
 #include "shell/text_table.h"
 
 #include <filesystem>
@@ -24,7 +25,7 @@ int cmd_check(const ToolCall& call) {
         return Exit_Failed;
     }
     // Checks the communication parameters exactly as the window does on OK.
-    const Result<ParGenValues> values = load_pargen(project / "ParGen.xml");
+    const Result<ParGenValues> values = load_pargen(project / ParGen_File);
     if (!values) {
         call.err << "kt40551 check: " << values.error().message << "\n";
         return Exit_Failed;

@@ -407,7 +407,7 @@ void TFParGen::Btn_OnCertificate(int button_index) {
     if (!field || !state_.has_project())
         return;
 
-    const fs::path folder = state_.Path_Conf / "Certificates";
+    const fs::path folder = state_.Path_Conf / Certificates_Folder;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {

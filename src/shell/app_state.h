@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/project_layout.h"
+
 #include <filesystem>
 #include <string>
 
@@ -47,9 +49,9 @@ struct AppState {
             File_ModbusTCPM_SetAccess.clear();
             return;
         }
-        File_ParGen = Path_Conf / "ParGen.xml";
-        File_MQTT_Set_Topic = Path_Conf / "MQTT_Set_Topic.xml";
-        File_ModbusTCPM_SetAccess = Path_Conf / "ModbusTCPM_SetAccess.xml";
+        File_ParGen = Path_Conf / ParGen_File;
+        File_MQTT_Set_Topic = Path_Conf / MQTT_Set_Topic_File;
+        File_ModbusTCPM_SetAccess = Path_Conf / ModbusTCPM_SetAccess_File;
     }
 
     bool has_project() const { return !Path_Conf.empty(); }

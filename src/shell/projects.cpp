@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "shell/project_layout.h"
 
 #include <algorithm>
 #include <system_error>
@@ -41,7 +42,7 @@ CreatedProject create_project(const fs::path& projects, std::string_view name) {
     // to build folders elsewhere.
     if (!fs::create_directory(folder, ec))
         return {ec ? ProjectRefusal::Invalid : ProjectRefusal::Exists, {}};
-    fs::create_directories(folder / "bin", ec);
+    fs::create_directories(folder / Bin_Folder, ec);
     return {ProjectRefusal::None, folder};
 }
 
