@@ -9,21 +9,28 @@
 // settings and the paths of the project documents. The main window owns the one instance.
 namespace kt {
 
-struct AppState {
-    std::filesystem::path Path_Exe;      ///< program folder
-    std::filesystem::path Path_Master;   ///< Path_Exe / "MASTER"
-    std::filesystem::path Path_Projects; ///< Path_Exe / "PROJECTS"
-    std::filesystem::path Path_Language; ///< Path_Exe / "LANGUAGE"
-
-    std::string Proj_Name;           ///< name of the active project; empty = none
-    std::filesystem::path Path_Conf; ///< folder of the active project; empty = no active project
-
+/// The seven values of the settings document "Veltrano.xml". A default-constructed value is
+/// what a first start (no settings file) uses.
+struct Settings {
+    std::string Proj_Name; ///< name of the active project; empty = none
     std::string IP_Device = "192.168.2.205";
     std::string Cur_Language = "English";
     bool En_Internet = false;
     bool En_Update = false;
     bool En_Jump_Field = false;
     bool En_DblClick_AutoSize = false;
+
+    bool operator==(const Settings&) const = default;
+};
+
+/// The shared values: the settings and what the running program derives beside them.
+struct AppState : Settings {
+    std::filesystem::path Path_Exe;      ///< program folder
+    std::filesystem::path Path_Master;   ///< Path_Exe / "MASTER"
+    std::filesystem::path Path_Projects; ///< Path_Exe / "PROJECTS"
+    std::filesystem::path Path_Language; ///< Path_Exe / "LANGUAGE"
+
+    std::filesystem::path Path_Conf; ///< folder of the active project; empty = no active project
 
     /// The maker's web server (home page, download page, version check). A placeholder under
     /// the reserved ".example" domain until the maker's real address is known.

@@ -84,18 +84,11 @@ Status write_settings(const fs::path& program_folder, const Settings& settings) 
 }
 
 Settings settings_of(const AppState& state) {
-    return Settings{state.Proj_Name, state.IP_Device,     state.Cur_Language,        state.En_Internet,
-                    state.En_Update, state.En_Jump_Field, state.En_DblClick_AutoSize};
+    return state;
 }
 
 void apply_settings(AppState& state, const Settings& settings) {
-    state.Proj_Name = settings.Proj_Name;
-    state.IP_Device = settings.IP_Device;
-    state.Cur_Language = settings.Cur_Language;
-    state.En_Internet = settings.En_Internet;
-    state.En_Update = settings.En_Update;
-    state.En_Jump_Field = settings.En_Jump_Field;
-    state.En_DblClick_AutoSize = settings.En_DblClick_AutoSize;
+    static_cast<Settings&>(state) = settings;
 }
 
 void prepare_start(AppState& state, const fs::path& program_folder) {

@@ -13,20 +13,6 @@ namespace kt {
 
 inline constexpr const char* Settings_File_Name = "Veltrano.xml";
 
-/// The seven values of the settings document. A default-constructed value is what a first
-/// start (no settings file) uses.
-struct Settings {
-    std::string Proj_Name;
-    std::string IP_Device = "192.168.2.205";
-    std::string Cur_Language = "English";
-    bool En_Internet = false;
-    bool En_Update = false;
-    bool En_Jump_Field = false;
-    bool En_DblClick_AutoSize = false;
-
-    bool operator==(const Settings&) const = default;
-};
-
 /// Reads the settings from the text of a settings document. Each value is read on its own; a
 /// missing element keeps its default, and a text that is not well-formed XML gives the
 /// defaults of a missing file. A flag is on only when its text is exactly "1".
