@@ -99,7 +99,7 @@ std::string entry_text(const ParGenValues& v, std::string_view control) {
 } // namespace
 
 int check_number(std::string_view text) {
-    return parse_int32(text).value_or(-1);
+    return int_or(text, -1);
 }
 
 std::string gsm_settings_text(const ParGenValues& v) {
