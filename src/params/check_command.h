@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/tool.h"
+#include "shell/command.h"
 
 namespace kt {
 

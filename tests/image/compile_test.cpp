@@ -1,6 +1,6 @@
 #include "image/readers.h"
 #include "image_fixture.h"
-#include "shell/tool.h"
+#include "cli/tool.h"
 #include "test_support/tool_run.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/tool.h"
+#include "cli/tool.h"
 
 #include <sstream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "shell/tool.h"
+#include "cli/tool.h"
 
 #include "test_support/tool_run.h"
 

@@ -1,4 +1,4 @@
-#include "shell/tool.h"
+#include "cli/tool.h"
 
 #include "image/compile_command.h"
 #include "params/check_command.h"

@@ -1,4 +1,4 @@
-#include "shell/tool.h"
+#include "cli/tool.h"
 
 #include <iostream>
 
