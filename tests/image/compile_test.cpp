@@ -1,6 +1,6 @@
+#include "cli/tool.h"
 #include "image/readers.h"
 #include "image_fixture.h"
-#include "cli/tool.h"
 #include "test_support/tool_run.h"
 
 #include <algorithm>

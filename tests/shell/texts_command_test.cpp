@@ -1,5 +1,5 @@
-#include "shell/text_table.h"
 #include "cli/tool.h"
+#include "shell/text_table.h"
 
 #include "test_support/temp_dir.h"
 #include "test_support/tool_run.h"
