@@ -10,6 +10,7 @@
 #include "shell/app_state.h"
 #include "shell/product.h"
 #include "shell/text_table.h"
+#include "shell/window_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,18 +90,7 @@ void TFParGen::FormCreate() {
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
 
-    auto* P_Title = new QWidget(this);
-    P_Title->setObjectName(QStringLiteral("P_Title"));
-    P_Title->setFixedHeight(Title_Height);
-    L_SW_Code = new QLabel(P_Title);
-    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-    L_SW_Code->setText(QString::fromUtf8(SW_Code));
-    L_SW_Code->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
-    L_SW_Code->setGeometry(12, 6, Client_Width - 24, 30);
-    L_SW_Desc = new QLabel(P_Title);
-    L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-    L_SW_Desc->setGeometry(12, 38, Client_Width - 24, 22);
-    frame->addWidget(P_Title);
+    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Title_Height));
 
     CPG = new QScrollArea(this);
     CPG->setObjectName(QStringLiteral("CPG"));
@@ -121,21 +111,8 @@ void TFParGen::FormCreate() {
     CPG->setWidget(group);
     frame->addWidget(CPG, 1);
 
-    auto* P_Button = new QWidget(this);
+    QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Button_Panel_Height);
     P_Button->setObjectName(QStringLiteral("P_Button"));
-    P_Button->setFixedHeight(Button_Panel_Height);
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(8, 6, 8, 6);
-    buttons->addStretch(1);
-    Btn_OK = new QPushButton(P_Button);
-    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-    // Enter in a field must not confirm the window by accident.
-    Btn_OK->setAutoDefault(false);
-    Btn_Cancel = new QPushButton(P_Button);
-    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    Btn_Cancel->setAutoDefault(false);
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
     frame->addWidget(P_Button);
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);

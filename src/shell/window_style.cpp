@@ -33,7 +33,7 @@ void center_on_screen(QWidget* window) {
     window->move(frame.topLeft());
 }
 
-QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc) {
+QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height) {
     auto* panel = new QWidget(window);
     panel->setObjectName(QStringLiteral("P_Title"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
@@ -52,11 +52,11 @@ QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc) {
     layout->setSpacing(0);
     layout->addWidget(code);
     layout->addWidget(desc);
-    panel->setFixedHeight(Title_Panel_Height);
+    panel->setFixedHeight(height);
     return panel;
 }
 
-QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel) {
+QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel, int height) {
     auto* panel = new QWidget(window);
     panel->setObjectName(QStringLiteral("P_Bottom"));
     ok = new QPushButton(panel);
@@ -74,7 +74,22 @@ QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel) {
     layout->addStretch(1);
     layout->addWidget(ok);
     layout->addWidget(cancel);
-    panel->setFixedHeight(Bottom_Panel_Height);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+QWidget* button_bar(QWidget* window, const char* name, int height, std::initializer_list<BarButton> buttons) {
+    auto* panel = new QWidget(window);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFixedHeight(height);
+    for (const BarButton& b : buttons) {
+        auto* button = new QPushButton(panel);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setGeometry(b.left, (height - b.height) / 2, b.width, b.height);
+        *b.slot = button;
+    }
     return panel;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <initializer_list>
 #include <string_view>
 
 class QLabel;
@@ -20,17 +21,33 @@ void apply_window_style(QWidget* window);
 /// Centres a top-level window on the screen it is on.
 void center_on_screen(QWidget* window);
 
-/// Height of the title panel and of the bottom panel of the dialogs.
+/// Height of the title panel and of the bottom panel of the dialogs, where a window's own
+/// description gives none.
 inline constexpr int Title_Panel_Height = 48;
 inline constexpr int Bottom_Panel_Height = 44;
 
-/// The title panel of a dialog: `L_SW_Code` showing SW_Code and `L_SW_Desc` below it. The
-/// caller places the returned panel.
-QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc);
+/// The title panel of a dialog (`P_Title`): `L_SW_Code` showing SW_Code and `L_SW_Desc`
+/// below it, `height` pixels high. The caller places the returned panel.
+QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height = Title_Panel_Height);
 
-/// The bottom panel of a dialog with `Btn_OK` and `Btn_Cancel` at its right edge. The caller
-/// places the returned panel.
-QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel);
+/// The bottom panel of a dialog (`P_Bottom`) with `Btn_OK` and `Btn_Cancel` at its right
+/// edge, `height` pixels high. The caller places the returned panel.
+QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel,
+                      int height = Bottom_Panel_Height);
+
+/// One button of a button bar at a fixed place: its object name, left edge and size.
+struct BarButton {
+    QPushButton** slot; ///< receives the created button
+    const char* name;
+    int left;
+    int width;
+    int height;
+};
+
+/// A bottom bar (object name `name`, `height` pixels high) whose buttons stand at the given
+/// left edges, centred vertically; none of them is a default button, so Enter stays with the
+/// window's own handlers. The caller places the returned panel.
+QWidget* button_bar(QWidget* window, const char* name, int height, std::initializer_list<BarButton> buttons);
 
 /// The maker's web address as a person reads it: the host part of the server address.
 QString web_address_text(std::string_view server);
