@@ -1,4 +1,5 @@
 #include "image/image.h"
+#include "image/project_check.h"
 #include "params/pargen_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_platform.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
     editors.parGen = [par_gen] {
         if (par_gen->loadDocument())
             par_gen->exec();
+    };
+    editors.checkProject =
+        [&main_window](const std::filesystem::path& project) -> std::optional<std::string> {
+        const kt::Result<kt::ProjectCheck> check = kt::check_project(project, main_window.texts());
+        return check ? kt::first_failure(*check) : check.error().message;
     };
     editors.compileProject = [](const std::filesystem::path& project) -> kt::Status {
         kt::Result<kt::Image> image = kt::Compile_Image(project);

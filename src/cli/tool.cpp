@@ -1,7 +1,7 @@
 #include "cli/tool.h"
 
+#include "image/check_command.h"
 #include "image/compile_command.h"
-#include "params/check_command.h"
 #include "shell/texts_command.h"
 
 #include <ostream>
@@ -18,8 +18,10 @@ struct Command {
 };
 
 constexpr Command commands[] = {
-    {"compile", "compile PROJECT_DIR",
-     "compile the project's documents into PROJECT_DIR/bin/bank1.bin and bank2.bin", cmd_compile},
+    {"compile", "compile [--force] PROJECT_DIR",
+     "check the project as 'check' does, then compile it into PROJECT_DIR/bin/bank1.bin and bank2.bin;\n"
+     "      a project that fails a check is compiled only with --force",
+     cmd_compile},
     {"check", "check PROJECT_DIR", "check the project's documents as the editors do on OK", cmd_check},
     {"texts", "texts [--language FILE]",
      "print the text table (after loading FILE) as a language file for translators", cmd_texts},

@@ -4,7 +4,7 @@
 
 namespace kt {
 
-/// kt40551 compile PROJECT_DIR
+/// kt40551 compile [--force] PROJECT_DIR
 int cmd_compile(const ToolCall& call);
 
 } // namespace kt

@@ -267,6 +267,14 @@ void TFVeltranoFirmWare::Open_Project() {
 void TFVeltranoFirmWare::Update_Device() {
     if (!editors_.compileProject)
         return;
+    // A project that fails a check is compiled only when the user says so.
+    if (const std::optional<std::string> failure =
+            editors_.checkProject ? editors_.checkProject(state_.Path_Conf) : std::nullopt) {
+        const QString question = QStringLiteral("The project fails a check:\n\n%1\n\nCompile it anyway?")
+                                     .arg(QString::fromStdString(*failure));
+        if (platform_.boxes.yesNo(this, question) != MessageBoxes::Answer::Yes)
+            return;
+    }
     // A failed compile writes no bank file and must not lead on to the device update.
     if (const Status built = editors_.compileProject(state_.Path_Conf); !built) {
         platform_.boxes.error(this, QString::fromStdString(built.error().message));

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -30,6 +32,9 @@ struct Editors {
     std::function<void()> parGen;          ///< "Set Communication"
     std::function<void()> mqttSetTopic;    ///< "MQTT Set Topic"
     std::function<void()> modbusSetAccess; ///< "Modbus Set Access"
+    /// Checks the documents of a project folder as their editors do on OK; gives the first
+    /// failure, or nothing when every check passes.
+    std::function<std::optional<std::string>(const std::filesystem::path&)> checkProject;
     /// Builds the configuration image of a project folder and writes its bank files.
     std::function<Status(const std::filesystem::path&)> compileProject;
     std::function<void()> updateDevice; ///< the update window in network mode

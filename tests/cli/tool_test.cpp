@@ -16,7 +16,7 @@ TEST(Tool, HelpAndUsageErrors) {
     for (const char* word : {"help", "--help"}) {
         const ToolRun r = run({word});
         EXPECT_EQ(r.code, Exit_Ok);
-        EXPECT_NE(r.out.find("kt40551 compile PROJECT_DIR"), std::string::npos);
+        EXPECT_NE(r.out.find("kt40551 compile [--force] PROJECT_DIR"), std::string::npos);
         EXPECT_TRUE(r.err.empty());
     }
     for (const std::vector<std::string>& args :

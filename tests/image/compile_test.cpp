@@ -1,6 +1,7 @@
 #include "cli/tool.h"
 #include "image/readers.h"
 #include "image_fixture.h"
+#include "params/pargen_document.h"
 #include "test_support/tool_run.h"
 
 #include <algorithm>
@@ -233,8 +234,12 @@ TEST(WriteBanks, FailuresAreReportedAndChangeNothing) {
 }
 
 TEST(CompileCommand, UsageErrors) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"compile"}, {"compile", "a", "b"}, {"compile", ""}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"compile"},
+                                                 {"compile", "a", "b"},
+                                                 {"compile", ""},
+                                                 {"compile", "--force"},
+                                                 {"compile", "--force", "--force", "a"},
+                                                 {"compile", "--bogus", "a"}}) {
         const ToolRun r = run(args);
         EXPECT_EQ(r.code, Exit_Usage);
         EXPECT_NE(r.err.find("PROJECT_DIR"), std::string::npos);
@@ -254,6 +259,53 @@ TEST(CompileCommand, SummaryLine) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+// By default the compile runs the project's checks first and refuses a project that fails
+// one, writing nothing; --force compiles it as the configurator does after its question.
+TEST(CompileCommand, RefusesAProjectThatFailsItsChecks) {
+    ParGenValues valid = new_document_values();
+    valid["NTP_Poll_Time"].text = "60";
+    ParGenValues bad_address = valid;
+    bad_address["Ethernet_IP3"].text = "300";
+    struct Case {
+        const char* name;
+        std::optional<std::string> pargen;
+        const char* failure;
+        bool forced_compiles;
+    };
+    const Case cases[] = {
+        {"address part out of range", document_text(bad_address), "ParGen.xml: E_Ethernet_IP3: ", true},
+        {"no parameter document", std::nullopt, "ParGen.xml: missing, so the gateway would get", true},
+        {"not well-formed", "<Par_Gen><NTP_Poll_Time>60</Par_Gen>", "ParGen.xml is not well-formed XML",
+         false},
+    };
+    for (const Case& c : cases) {
+        ProjectDir project({.pargen = c.pargen});
+        project.put("bin/bank1.bin", "old1");
+        project.put("bin/bank2.bin", "old2");
+        ToolRun r = run({"compile", project.dir().string()});
+        EXPECT_EQ(r.code, Exit_Failed) << c.name;
+        EXPECT_TRUE(r.out.empty()) << c.name;
+        EXPECT_NE(r.err.find(c.failure), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("--force"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(read_bytes(project.bank(1)), bytes({'o', 'l', 'd', '1'})) << c.name;
+        EXPECT_EQ(read_bytes(project.bank(2)), bytes({'o', 'l', 'd', '2'})) << c.name;
+
+        r = run({"compile", "--force", project.dir().string()});
+        EXPECT_EQ(r.code, c.forced_compiles ? Exit_Ok : Exit_Failed) << c.name << ": " << r.err;
+        EXPECT_EQ(read_bytes(project.bank(1)).size(), c.forced_compiles ? 2048u : 4u) << c.name;
+    }
+
+    // Forced, the part that the check refuses goes to the image as the compile reads it.
+    ProjectDir project({.pargen = document_text(bad_address)});
+    ASSERT_EQ(run({"compile", project.dir().string(), "--force"}).code, Exit_Ok);
+    EXPECT_EQ(read_bytes(project.bank(1))[0x186], 300 % 256);
+
+    ProjectDir valid_project({.pargen = document_text(valid)});
+    const ToolRun r = run({"compile", valid_project.dir().string()});
+    EXPECT_EQ(r.code, Exit_Ok) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 // A failing compile writes nothing: existing bank files keep their bytes and no temporary
@@ -279,7 +331,8 @@ TEST(CompileCommand, FailuresLeaveTheFilesUntouched) {
         ProjectDir project(c.documents);
         project.put("bin/bank1.bin", "old1");
         project.put("bin/bank2.bin", "old2");
-        const ToolRun r = run({"compile", project.dir().string()});
+        // Forced past the checks, so that the compile itself meets the fault.
+        const ToolRun r = run({"compile", "--force", project.dir().string()});
         EXPECT_EQ(r.code, Exit_Failed) << c.name;
         EXPECT_TRUE(r.out.empty()) << c.name;
         EXPECT_NE(r.err.find(c.message_part), std::string::npos) << c.name << ": " << r.err;

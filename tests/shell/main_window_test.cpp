@@ -4,6 +4,7 @@
 #include "shell/new_project_window.h"
 #include "shell/open_conf_window.h"
 #include "shell/product.h"
+#include "shell/projects.h"
 #include "shell/settings.h"
 #include "test_support/temp_dir.h"
 
@@ -204,6 +205,53 @@ TEST_F(MainWindow, EditorButtonsNeedAnActiveProject) {
     for (const auto& [button, expected] : cases)
         click(button);
     EXPECT_TRUE(fake.boxes_shown.empty());
+}
+
+// "Update Device UDP" checks the project first and asks before compiling one that fails.
+TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
+    start();
+    fs::create_directories(window->state().Path_Projects / "P");
+    activate_project(window->state(), "P");
+    const std::string failure =
+        "ParGen.xml: E_Ethernet_IP3: Error Ethernet!! IP Address 3 must be between 0 and 255";
+    struct Case {
+        const char* name;
+        std::optional<std::string> check;
+        std::optional<MessageBoxes::Answer> answer; ///< nothing: no question may be asked
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"passes", std::nullopt, std::nullopt, {"check P", "compile P", "updateDevice"}},
+        {"fails, No", failure, MessageBoxes::Answer::No, {"check P"}},
+        {"fails, Yes", failure, MessageBoxes::Answer::Yes, {"check P", "compile P", "updateDevice"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> calls;
+        Editors editors;
+        editors.checkProject = [&](const fs::path& p) {
+            calls.push_back("check " + p.filename().string());
+            return c.check;
+        };
+        editors.compileProject = [&](const fs::path& p) {
+            calls.push_back("compile " + p.filename().string());
+            return Status::success();
+        };
+        editors.updateDevice = [&] { calls.push_back("updateDevice"); };
+        window->setEditors(editors);
+        fake.boxes_shown.clear();
+        fake.answers.clear();
+        if (c.answer)
+            fake.answers.push_back(*c.answer);
+        click("Btn_CreateBin");
+        EXPECT_EQ(calls, c.calls) << c.name;
+        if (!c.answer) {
+            EXPECT_TRUE(fake.boxes_shown.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.name;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNo) << c.name;
+        EXPECT_TRUE(fake.boxes_shown[0].text.contains(QString::fromStdString(failure))) << c.name;
+    }
 }
 
 TEST_F(MainWindow, ARememberedProjectWhoseFolderIsGone) {

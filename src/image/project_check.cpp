@@ -1,0 +1,62 @@
+#include "image/project_check.h"
+
+#include "common/files.h"
+#include "params/pargen_check.h"
+#include "shell/project_layout.h"
+
+#include <ostream>
+#include <system_error>
+
+namespace kt {
+
+namespace {
+
+struct DocumentCheck {
+    const char* document;
+    DocumentVerdict (*check)(const std::filesystem::path& project_dir, const TextTable& texts);
+};
+
+// One line per document, in the order in which the compile reads them.
+const DocumentCheck Document_Checks[] = {
+    {ParGen_File, check_pargen},
+};
+
+} // namespace
+
+Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(project_dir, ec))
+        return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
+    ProjectCheck lines;
+    for (const DocumentCheck& c : Document_Checks)
+        lines.push_back({c.document, c.check(project_dir, texts)});
+    return lines;
+}
+
+bool passed(const ProjectCheck& check) {
+    return !first_failure(check);
+}
+
+std::optional<std::string> first_failure(const ProjectCheck& check) {
+    for (const DocumentCheckLine& line : check) {
+        if (!line.verdict)
+            return line.verdict.error().message;
+        if (*line.verdict)
+            return std::string(line.document) + ": " + **line.verdict;
+    }
+    return std::nullopt;
+}
+
+void print_check(const ProjectCheck& check, std::ostream& lines, std::ostream& err, const char* prefix,
+                 bool with_passes) {
+    for (const DocumentCheckLine& line : check) {
+        if (!line.verdict)
+            err << prefix << line.verdict.error().message << "\n";
+        else if (*line.verdict)
+            lines << line.document << ": " << **line.verdict << "\n";
+        else if (with_passes)
+            lines << line.document << ": ok\n";
+    }
+}
+
+} // namespace kt

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kt {
+
+class TextTable;
+
+/// What the check of one project document found: nothing when it passes, else its first
+/// failure as one line; an Error when the document cannot be read.
+using DocumentVerdict = Result<std::optional<std::string>>;
+
+/// One document of a project check and its verdict.
+struct DocumentCheckLine {
+    const char* document;
+    DocumentVerdict verdict;
+};
+
+/// The checks of every project document, in document order.
+using ProjectCheck = std::vector<DocumentCheckLine>;
+
+/// Checks each document of a project folder as its editor does on OK, one after the other; a
+/// document that cannot be read does not stop the others. Fails only when the folder is
+/// missing. The messages come from `texts`.
+Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts);
+
+/// True when every document passed.
+bool passed(const ProjectCheck& check);
+
+/// The first failure as one text ("ParGen.xml: E_NTP_Poll_Time: ..." or the reader's
+/// message), or nothing when every document passed.
+std::optional<std::string> first_failure(const ProjectCheck& check);
+
+/// Prints one line per document to `lines` ("ParGen.xml: ok" only when `with_passes`) and the
+/// reader's message of each unreadable document to `err`, after `prefix`.
+void print_check(const ProjectCheck& check, std::ostream& lines, std::ostream& err, const char* prefix,
+                 bool with_passes);
+
+} // namespace kt
