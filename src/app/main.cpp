@@ -3,6 +3,7 @@
 #include "params/pargen_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_platform.h"
+#include "shell/soft_options_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,10 +21,16 @@ int main(int argc, char** argv) {
 
     auto* par_gen =
         new kt::TFParGen(main_window.state(), main_window.texts(), desktop.platform(), &main_window);
+    auto* soft_options = new kt::TFSoftOptions(
+        main_window.state(), main_window.texts(), desktop.platform(),
+        [&main_window] { main_window.Change_Language(); }, &main_window);
+    main_window.setVersionChecker([soft_options] { return soft_options->Check_Version(); });
     // Relabelling order after a language change: options window, update window, then these.
+    main_window.addLanguageWindow([soft_options] { soft_options->Set_Lang(); });
     main_window.addLanguageWindow([par_gen] { par_gen->Set_Lang(); });
 
     kt::Editors editors;
+    editors.softOptions = [soft_options] { return soft_options->exec() == QDialog::Accepted; };
     editors.parGen = [par_gen] {
         if (par_gen->loadDocument())
             par_gen->exec();

@@ -41,6 +41,12 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool less_ignoring_case(const std::string& a, const std::string& b) {
+    const std::string ua = upper_ascii(a);
+    const std::string ub = upper_ascii(b);
+    return ua != ub ? ua < ub : a < b;
+}
+
 namespace {
 
 void append_utf8(std::string& out, char32_t cp) {

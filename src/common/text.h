@@ -21,6 +21,10 @@ std::string upper_ascii(std::string_view text);
 /// True when both texts are equal after ASCII upper-casing.
 bool iequals_ascii(std::string_view a, std::string_view b);
 
+/// Order of names sorted ignoring ASCII letter case; names equal in that way keep a fixed
+/// order by their bytes.
+bool less_ignoring_case(const std::string& a, const std::string& b);
+
 /// Reads a decimal integer: an optional sign followed by decimal digits and nothing else,
 /// within the signed 32-bit range. Blanks are not allowed; callers trim where a rule says so.
 /// Inline because the table readers call it for every number: returned out of line, the

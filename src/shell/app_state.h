@@ -36,6 +36,11 @@ struct AppState : Settings {
     /// the reserved ".example" domain until the maker's real address is known.
     std::string Maker_Server = "https://www.tarvex.example/";
 
+    /// The update window's choices, kept for the run only: what to update (0 firmware and
+    /// configuration, 1 firmware, 2 configuration) and whether the updater reads the data back.
+    int Update_Option = 0;
+    bool Update_Read_Back = true;
+
     std::filesystem::path File_ParGen;
     std::filesystem::path File_MQTT_Set_Topic;
     std::filesystem::path File_ModbusTCPM_SetAccess;

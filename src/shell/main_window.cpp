@@ -214,8 +214,9 @@ void TFVeltranoFirmWare::Apply_Update_Timer() {
         Timer_Update->start();
 }
 
-bool TFVeltranoFirmWare::Start_Program(const QString& NomeSW, const QStringList& Parameter, bool tipo) {
-    return platform_.programs.run(NomeSW, Parameter, tipo, Program_Wait_Limit);
+Status TFVeltranoFirmWare::Start_Program(const QString& NomeSW, const QStringList& Parameter, bool tipo,
+                                         const QString& folder) {
+    return platform_.programs.run(NomeSW, Parameter, folder, tipo, Program_Wait_Limit);
 }
 
 void TFVeltranoFirmWare::withProject(const std::function<void()>& action) {
@@ -288,8 +289,7 @@ void TFVeltranoFirmWare::Timer_UpdateTimer() {
     Timer_Update->stop();
     if (check_version_ && check_version_()) {
         const QString target = QString::fromStdString(download_page_url(state_.Maker_Server));
-        LL_Update->setText(
-            QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text(19).toHtmlEscaped()));
+        LL_Update->setText(link_html(target, text(19)));
         LL_Update->adjustSize();
         LL_Update->show();
     } else {

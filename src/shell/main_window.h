@@ -73,9 +73,10 @@ public:
     Status Save_Setting();
     /// Enables the update timer when the internet connection and the check are both allowed.
     void Apply_Update_Timer();
-    /// Starts a program directly and waits for it up to 150 s without taking input; false when
-    /// it could not be started.
-    bool Start_Program(const QString& NomeSW, const QStringList& Parameter, bool tipo);
+    /// Starts a program directly, in `folder` when one is given, and waits for it up to 150 s
+    /// without taking input; fails with the reason when it could not be started.
+    Status Start_Program(const QString& NomeSW, const QStringList& Parameter, bool tipo,
+                         const QString& folder = {});
 
     void Create_New_Project();
     void Open_Project();

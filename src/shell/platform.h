@@ -1,5 +1,9 @@
 #pragma once
 
+#include "common/result.h"
+#include "shell/icmp_echo.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -9,7 +13,7 @@ class QWidget;
 
 // What the windows take from the desktop, each behind a small interface so that every
 // window can be driven by tests without a person: message boxes, the open-file dialog,
-// opening an address in the browser and starting a program.
+// opening an address in the browser, starting a program, HTTP requests and ICMP echo.
 namespace kt {
 
 class MessageBoxes {
@@ -44,11 +48,28 @@ public:
 class ProgramStarter {
 public:
     virtual ~ProgramStarter() = default;
-    /// Starts `program` directly (never through a shell) and waits until it ends or `limit`
-    /// passes; the windows keep repainting but take no input meanwhile. Returns false when
-    /// the program could not be started.
-    virtual bool run(const QString& program, const QStringList& arguments, bool hidden,
-                     std::chrono::milliseconds limit) = 0;
+    /// Starts `program` directly (never through a shell) in `working_folder` (empty: this
+    /// program's own) and waits until it ends or `limit` passes; the windows keep repainting
+    /// but take no input meanwhile. Fails with the reason when the program could not be started.
+    virtual Status run(const QString& program, const QStringList& arguments, const QString& working_folder,
+                       bool hidden, std::chrono::milliseconds limit) = 0;
+};
+
+/// One HTTP GET request.
+struct HttpRequest {
+    QUrl url;
+    QByteArray accept;                 ///< the Accept header
+    std::chrono::milliseconds timeout; ///< the whole request may take this long
+    qint64 answer_limit;               ///< a longer answer counts as a failure
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    /// Sends the request, without cookies and without following redirects, and returns the body
+    /// of a successful (2xx) answer; any other status, a time-out, a longer answer or a network
+    /// failure fails with the reason. The windows keep repainting but take no input meanwhile.
+    virtual Result<QByteArray> get(const HttpRequest& request) = 0;
 };
 
 /// The desktop services a window may use; the composition root owns the implementations.
@@ -57,6 +78,8 @@ struct Platform {
     FileDialogs& files;
     UrlOpener& urls;
     ProgramStarter& programs;
+    HttpClient& http;
+    IcmpEcho& echo;
 };
 
 } // namespace kt

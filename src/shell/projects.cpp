@@ -55,11 +55,7 @@ std::vector<std::string> list_projects(const fs::path& projects) {
         if (!name.empty() && name.front() != '.' && it->is_directory(type_ec))
             names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string ua = upper_ascii(a);
-        const std::string ub = upper_ascii(b);
-        return ua != ub ? ua < ub : a < b;
-    });
+    std::sort(names.begin(), names.end(), less_ignoring_case);
     return names;
 }
 

@@ -6,7 +6,11 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QTimer>
 
 namespace kt {
 
@@ -97,17 +101,19 @@ void QtUrlOpener::open(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-bool QtProgramStarter::run(const QString& program, const QStringList& arguments, bool /*hidden*/,
-                           std::chrono::milliseconds limit) {
+Status QtProgramStarter::run(const QString& program, const QStringList& arguments,
+                             const QString& working_folder, bool /*hidden*/,
+                             std::chrono::milliseconds limit) {
     // A started program gets no show state here: a desktop program opens its own windows.
     ReleasableProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    process.setWorkingDirectory(working_folder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted())
-        return false;
+        return Error{process.errorString().toStdString()};
     const InputRefusal refusal;
     QElapsedTimer clock;
     clock.start();
@@ -120,7 +126,53 @@ bool QtProgramStarter::run(const QString& program, const QStringList& arguments,
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         process.waitForFinished(10);
     }
-    return true;
+    return {};
+}
+
+Result<QByteArray> QtHttpClient::get(const HttpRequest& request) {
+    QNetworkAccessManager manager; // a fresh one per request: its cookie jar is always empty
+    manager.setProxy(QNetworkProxy::NoProxy);
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest get(request.url);
+    get.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    get.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    get.setRawHeader("Accept", request.accept);
+    get.setRawHeader("Connection", "close");
+
+    const InputRefusal refusal;
+    QNetworkReply* reply = manager.get(get);
+    QByteArray body;
+    QString failure;
+    QEventLoop loop;
+    QTimer clock;
+    clock.setSingleShot(true);
+    QObject::connect(&clock, &QTimer::timeout, &loop, [&] {
+        failure = QStringLiteral("no answer within %1 ms").arg(request.timeout.count());
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        body += reply->readAll();
+        if (body.size() > request.answer_limit && failure.isEmpty()) {
+            failure = QStringLiteral("the answer is longer than %1 bytes").arg(request.answer_limit);
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    clock.start(request.timeout);
+    if (!reply->isFinished())
+        loop.exec();
+    clock.stop();
+    if (!failure.isEmpty())
+        return Error{failure.toStdString()};
+    if (reply->error() != QNetworkReply::NoError)
+        return Error{reply->errorString().toStdString()};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299)
+        return Error{"the server answered with status " + std::to_string(status)};
+    body += reply->readAll();
+    if (body.size() > request.answer_limit)
+        return Error{"the answer is longer than " + std::to_string(request.answer_limit) + " bytes"};
+    return body;
 }
 
 } // namespace kt

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "shell/icmp_socket.h"
 #include "shell/platform.h"
 
 // The desktop services of the real program: Qt message boxes and file dialogs, the desktop's
-// web browser and programs started without a shell.
+// web browser, programs started without a shell, HTTP through Qt Network and ICMP echo through
+// a socket.
 namespace kt {
 
 class QtMessageBoxes : public MessageBoxes {
@@ -31,20 +33,31 @@ public:
 /// the limit passes is left running on its own.
 class QtProgramStarter : public ProgramStarter {
 public:
-    bool run(const QString& program, const QStringList& arguments, bool hidden,
-             std::chrono::milliseconds limit) override;
+    Status run(const QString& program, const QStringList& arguments, const QString& working_folder,
+               bool hidden, std::chrono::milliseconds limit) override;
+};
+
+/// HTTP through Qt Network, one connection per request and no proxy. Qt Network cannot send an
+/// HTTP/1.0 request line, so the request is HTTP/1.1 with "Connection: close": one request and
+/// one answer per connection, as with HTTP/1.0. Like a started program, the request refuses
+/// user input while it runs.
+class QtHttpClient : public HttpClient {
+public:
+    Result<QByteArray> get(const HttpRequest& request) override;
 };
 
 /// The real desktop services, owned by the composition root.
 class QtPlatform {
 public:
-    Platform platform() { return Platform{boxes_, files_, urls_, programs_}; }
+    Platform platform() { return Platform{boxes_, files_, urls_, programs_, http_, echo_}; }
 
 private:
     QtMessageBoxes boxes_;
     QtFileDialogs files_;
     QtUrlOpener urls_;
     QtProgramStarter programs_;
+    QtHttpClient http_;
+    SocketIcmpEcho echo_;
 };
 
 } // namespace kt

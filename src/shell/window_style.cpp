@@ -93,6 +93,10 @@ QWidget* button_bar(QWidget* window, const char* name, int height, std::initiali
     return panel;
 }
 
+QString link_html(const QString& target, const QString& text) {
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
 QString web_address_text(std::string_view server) {
     const QUrl url(QString::fromUtf8(server.data(), static_cast<qsizetype>(server.size())));
     return url.host().isEmpty() ? url.toString() : url.host();

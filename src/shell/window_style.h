@@ -49,6 +49,9 @@ struct BarButton {
 /// window's own handlers. The caller places the returned panel.
 QWidget* button_bar(QWidget* window, const char* name, int height, std::initializer_list<BarButton> buttons);
 
+/// The rich text of a link label: `text` as a link to `target`.
+QString link_html(const QString& target, const QString& text);
+
 /// The maker's web address as a person reads it: the host part of the server address.
 QString web_address_text(std::string_view server);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/platform.h"
+#include "test_support/fake_echo.h"
 
 #include <QString>
 #include <deque>
@@ -9,8 +10,13 @@
 namespace kt {
 
 /// Test double of every desktop service: records what a window asked and answers from
-/// scripted queues (an empty queue answers No, and "cancelled" for file dialogs).
-class FakePlatform : public MessageBoxes, public FileDialogs, public UrlOpener, public ProgramStarter {
+/// scripted queues (an empty queue answers No, "cancelled" for file dialogs and a network
+/// failure for HTTP requests).
+class FakePlatform : public MessageBoxes,
+                     public FileDialogs,
+                     public UrlOpener,
+                     public ProgramStarter,
+                     public HttpClient {
 public:
     struct Box {
         enum Kind { Error, Warning, YesNo, YesNoCancel } kind;
@@ -19,6 +25,7 @@ public:
     struct Start {
         QString program;
         QStringList arguments;
+        QString working_folder;
         bool hidden;
         std::chrono::milliseconds limit;
     };
@@ -30,6 +37,10 @@ public:
     std::vector<QUrl> opened;
     std::vector<Start> started;
     bool start_succeeds = true;
+    std::vector<HttpRequest> http_requests;
+    std::deque<Result<QByteArray>> http_answers;
+    FakeClock clock;
+    FakeEcho echo{clock};
 
     void error(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Error, text}); }
     void warning(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Warning, text}); }
@@ -50,13 +61,23 @@ public:
         return f;
     }
     void open(const QUrl& url) override { opened.push_back(url); }
-    bool run(const QString& program, const QStringList& arguments, bool hidden,
-             std::chrono::milliseconds limit) override {
-        started.push_back({program, arguments, hidden, limit});
-        return start_succeeds;
+    Status run(const QString& program, const QStringList& arguments, const QString& working_folder,
+               bool hidden, std::chrono::milliseconds limit) override {
+        started.push_back({program, arguments, working_folder, hidden, limit});
+        if (!start_succeeds)
+            return Error{"No such file or directory"};
+        return {};
+    }
+    Result<QByteArray> get(const HttpRequest& request) override {
+        http_requests.push_back(request);
+        if (http_answers.empty())
+            return Error{"Host not found"};
+        Result<QByteArray> a = http_answers.front();
+        http_answers.pop_front();
+        return a;
     }
 
-    Platform platform() { return Platform{*this, *this, *this, *this}; }
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, echo}; }
 
 private:
     Answer next_answer() {

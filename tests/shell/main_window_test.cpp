@@ -1,4 +1,5 @@
 #include "gui/fake_platform.h"
+#include "gui/window_helpers.h"
 #include "shell/about_window.h"
 #include "shell/main_window.h"
 #include "shell/new_project_window.h"
@@ -23,46 +24,6 @@ namespace kt {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs `act` on the first visible window of type W once it shows (modal windows block the
-// test until then); a window still open after a few seconds is closed so a fault fails
-// instead of hanging.
-template <class W, class F>
-void when_shown(F act) {
-    auto* poll = new QTimer(qApp);
-    auto* started = new QElapsedTimer;
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, started, act] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                delete started;
-                act(win);
-                return;
-            }
-        }
-        if (started->elapsed() > 5000) {
-            poll->stop();
-            poll->deleteLater();
-            delete started;
-            ADD_FAILURE() << "window did not show";
-            if (auto* modal = QApplication::activeModalWidget())
-                modal->close();
-        }
-    });
-    poll->start(5);
-}
-
-void click_label(QLabel* label) {
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(label, &press);
-    QApplication::sendEvent(label, &release);
-}
 
 struct MainWindow : ::testing::Test {
     TempDir dir;
@@ -348,15 +309,18 @@ TEST_F(MainWindow, WebAddressesOpenThroughTheDesktop) {
 
 TEST_F(MainWindow, StartProgramWaitsUpTo150Seconds) {
     start();
-    window->Start_Program(QStringLiteral("/opt/updater"), {}, false);
+    EXPECT_TRUE(window->Start_Program(QStringLiteral("/opt/updater"), {}, false));
     fake.start_succeeds = false;
-    EXPECT_FALSE(window->Start_Program(QStringLiteral("/opt/other"), {QStringLiteral("-x")}, true));
+    EXPECT_FALSE(window->Start_Program(QStringLiteral("/opt/other"), {QStringLiteral("-x")}, true,
+                                       QStringLiteral("/opt")));
     ASSERT_EQ(fake.started.size(), 2u);
     EXPECT_EQ(fake.started[0].program, QStringLiteral("/opt/updater"));
     EXPECT_TRUE(fake.started[0].arguments.isEmpty());
     EXPECT_FALSE(fake.started[0].hidden);
     EXPECT_EQ(fake.started[0].limit, std::chrono::milliseconds(150000));
+    EXPECT_TRUE(fake.started[0].working_folder.isEmpty());
     EXPECT_EQ(fake.started[1].arguments, QStringList{QStringLiteral("-x")});
+    EXPECT_EQ(fake.started[1].working_folder, QStringLiteral("/opt"));
     EXPECT_TRUE(fake.started[1].hidden);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/qt_platform.h"
 
+#include "test_support/loopback_http_server.h"
 #include "test_support/temp_dir.h"
 
 #include <QCloseEvent>
@@ -42,18 +43,64 @@ TEST(QtProgramStarter, StartsProgramsDirectlyAndWaitsForThem) {
     QtProgramStarter starter;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(starter.run(QStringLiteral("/bin/true"), {}, false, 5000ms));
+    EXPECT_TRUE(starter.run(QStringLiteral("/bin/true"), {}, {}, false, 5000ms));
     EXPECT_LT(clock.elapsed(), 4000);
-    EXPECT_FALSE(starter.run(QStringLiteral("/nonexistent/program"), {}, false, 5000ms));
+    EXPECT_FALSE(starter.run(QStringLiteral("/nonexistent/program"), {}, {}, false, 5000ms));
 
     // Arguments reach the program as they are: nothing is read by a command interpreter.
     TempDir dir;
     const QString odd = QString::fromStdString((dir.path() / "a b; touch x $(id) `id` | &").string());
-    EXPECT_TRUE(starter.run(QStringLiteral("/usr/bin/touch"), {odd}, true, 5000ms));
+    EXPECT_TRUE(starter.run(QStringLiteral("/usr/bin/touch"), {odd}, {}, true, 5000ms));
     std::vector<std::string> created;
     for (const auto& e : fs::directory_iterator(dir.path()))
         created.push_back(e.path().filename().string());
     EXPECT_EQ(created, std::vector<std::string>{"a b; touch x $(id) `id` | &"});
+}
+
+TEST(QtProgramStarter, RunsInTheGivenFolderAndSaysWhyAStartFailed) {
+    QtProgramStarter starter;
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    EXPECT_TRUE(starter.run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pwd > here")},
+                            folder, false, 5000ms));
+    std::ifstream here(dir.path() / "here");
+    std::string seen;
+    std::getline(here, seen);
+    EXPECT_EQ(seen, dir.path().string());
+
+    std::ofstream(dir.path() / "not_executable") << "#!/bin/sh\n";
+    const struct {
+        std::string program;
+        std::string reason;
+    } failures[] = {
+        {(dir.path() / "missing").string(), "No such file or directory"},
+        {(dir.path() / "not_executable").string(), "Permission denied"},
+    };
+    for (const auto& f : failures) {
+        const Status started = starter.run(QString::fromStdString(f.program), {}, folder, false, 5000ms);
+        ASSERT_FALSE(started) << f.program;
+        EXPECT_NE(started.error().message.find(f.reason), std::string::npos) << started.error().message;
+    }
+}
+
+TEST(QtHttpClient, KeepsRepaintingButRefusesInputWhileWaitingAndGivesUpInTime) {
+    LoopbackHttpServer server;
+    server.hold();
+    QtHttpClient client;
+    QLineEdit edit;
+    edit.show();
+    bool timer_ran = false;
+    QTimer::singleShot(20, [&] {
+        timer_ran = true;
+        QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    });
+    const Result<QByteArray> answer =
+        client.get({QUrl(QString::fromStdString(server.url())), "text/html", 300ms, 1024});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, "no answer within 300 ms");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timer_ran);
+    EXPECT_EQ(edit.text(), QString()) << "a key pressed while waiting is not delivered afterwards";
 }
 
 TEST(QtProgramStarter, KeepsRepaintingButRefusesInputWhileWaiting) {
@@ -66,7 +113,7 @@ TEST(QtProgramStarter, KeepsRepaintingButRefusesInputWhileWaiting) {
         QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
         QCoreApplication::postEvent(&edit, new QCloseEvent);
     });
-    EXPECT_TRUE(starter.run(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, false, 5000ms));
+    EXPECT_TRUE(starter.run(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, {}, false, 5000ms));
     QCoreApplication::processEvents();
     EXPECT_TRUE(timer_ran);
     EXPECT_EQ(edit.text(), QString()) << "a key pressed while waiting is not delivered afterwards";
@@ -83,8 +130,8 @@ TEST(QtProgramStarter, StopsWaitingAtTheLimitAndLeavesTheProgramRunning) {
     const std::vector<std::string> command{"/bin/sleep", "7.3141"};
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(
-        starter.run(QString::fromStdString(command[0]), {QString::fromStdString(command[1])}, false, 200ms));
+    EXPECT_TRUE(starter.run(QString::fromStdString(command[0]), {QString::fromStdString(command[1])}, {},
+                            false, 200ms));
     EXPECT_GE(clock.elapsed(), 200);
     EXPECT_LT(clock.elapsed(), 3000);
     const std::vector<pid_t> running = processes_with_command(command);

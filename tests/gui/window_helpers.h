@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+// Helpers that drive windows in tests.
+namespace kt {
+
+/// Runs `act` on the first visible window of type W once it shows (modal windows block the
+/// test until then); a window still open after a few seconds is closed so a fault fails
+/// instead of hanging.
+template <class W, class F>
+void when_shown(F act) {
+    auto* poll = new QTimer(qApp);
+    auto* started = new QElapsedTimer;
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, started, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* win = qobject_cast<W*>(w); win && win->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                delete started;
+                act(win);
+                return;
+            }
+        }
+        if (started->elapsed() > 5000) {
+            poll->stop();
+            poll->deleteLater();
+            delete started;
+            ADD_FAILURE() << "window did not show";
+            if (auto* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    poll->start(5);
+}
+
+/// A click with the left mouse button on a label.
+inline void click_label(QLabel* label) {
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, label->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    QApplication::sendEvent(label, &release);
+}
+
+} // namespace kt
