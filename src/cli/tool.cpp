@@ -4,6 +4,7 @@
 #include "image/compile_command.h"
 #include "shell/texts_command.h"
 
+#include <new>
 #include <ostream>
 
 namespace kt {
@@ -54,8 +55,16 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return Exit_Ok;
     }
     for (const Command& c : commands) {
-        if (word == c.name)
+        if (word != c.name)
+            continue;
+        try {
             return c.run(ToolCall{{args.begin() + 1, args.end()}, out, err});
+        } catch (const std::bad_alloc&) {
+            // A document too large for the memory left: reported, and nothing was written.
+            err << "kt40551 " << c.name
+                << ": there is not enough memory for this project; nothing was written\n";
+            return Exit_Failed;
+        }
     }
     err << "kt40551: unknown command '" << word << "'; 'kt40551 help' lists the commands\n";
     return Exit_Usage;

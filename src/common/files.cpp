@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kt {
@@ -74,15 +75,34 @@ Status write_new_file(const fs::path& tmp, const fs::path& target, std::string_v
 
 } // namespace
 
-Result<std::string> read_file(const fs::path& path) {
+Error too_large(const fs::path& path, std::uintmax_t size, std::size_t max_bytes) {
+    return Error{"\"" + path_text(path) + "\" was not read: it is " + std::to_string(size) +
+                 " bytes long, far more than a valid one can be (at most " + std::to_string(max_bytes) +
+                 " bytes)."};
+}
+
+Result<std::string> read_file(const fs::path& path, std::size_t max_bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return file_error("read", path, errno);
+    // The size is asked of the open file; a file that grows meanwhile (or a device that never
+    // ends) is stopped once it passes the limit.
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        std::fclose(f);
+        return too_large(path, static_cast<std::uintmax_t>(st.st_size), max_bytes);
+    }
     std::string out;
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (n > max_bytes - out.size()) {
+            std::fclose(f);
+            return too_large(path, out.size() + n, max_bytes);
+        }
         out.append(buf, n);
+    }
     const bool failed = std::ferror(f) != 0;
     const int err = errno;
     std::fclose(f);

@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,8 +10,13 @@
 
 namespace kt {
 
-/// Reads a whole file as bytes.
-Result<std::string> read_file(const std::filesystem::path& path);
+/// Reads a whole file as bytes. A file longer than `max_bytes` is refused unread: every kind
+/// of document has a size far beyond any valid one, so a wrong or damaged file cannot take
+/// all the memory.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+/// The refusal of a file of `size` bytes, which is more than `max_bytes`.
+Error too_large(const std::filesystem::path& path, std::uintmax_t size, std::size_t max_bytes);
 
 /// Writes a file whole or not at all: the bytes go to a temporary file in the same folder,
 /// which then replaces the target. On failure the target is untouched and no temporary remains.

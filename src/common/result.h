@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,5 +51,17 @@ public:
 private:
     std::optional<Error> error_;
 };
+
+/// Runs `f`, which returns a Status or a Result, and turns a failed allocation into an error
+/// saying that `what` could not be done: a document too large for the memory left is refused
+/// with a message instead of ending the program.
+template <class F>
+auto within_memory(const char* what, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return Error{std::string("There is not enough memory to ") + what + "; nothing was changed."};
+    }
+}
 
 } // namespace kt

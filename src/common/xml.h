@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-// Reading and writing of the program's XML documents. Every reader of the program takes the
+// Reading and writing of the program's XML documents. A conforming XML 1.0 parser (expat)
+// decides whether a document is well-formed before any of it is used, so a hand-edited
+// document is read whole or refused, never half. Every reader of the program takes the
 // document's first top-level element as its root, so a declaration, comment or processing
 // instruction before it (as other tools often write) does not hide the document's values.
 namespace kt {
@@ -19,17 +21,20 @@ constexpr unsigned xml_parse_options = pugi::parse_default | pugi::parse_ws_pcda
 /// The first top-level element of the document, or an empty node when there is none.
 pugi::xml_node root_element(const pugi::xml_document& doc);
 
-/// Loads an XML file. A file that is not well-formed is reported with the parser's reason
-/// and its line and column.
-Status load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path);
+/// Success when `text` is a well-formed, namespace-well-formed XML 1.0 document without a
+/// document type declaration; otherwise the parser's reason with the line and column, and
+/// `name` naming the document.
+Status check_well_formed(std::string_view text, std::string_view name);
+
+/// Loads an XML file of at most `max_bytes` bytes (see read_file). A file that is not
+/// well-formed is reported with the parser's reason and its line and column.
+Status load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path, std::size_t max_bytes);
 
 /// Loads XML from memory; `name` names the document in the message of a failure.
 Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name);
 
-/// A document that the parser read as UTF-8 must be UTF-8: one saved in an 8-bit code page
-/// without declaring it is not well-formed, and reading it anyway would turn its characters
-/// into other bytes. `bad_byte` is first_non_utf8 of the document's bytes before parsing.
-Status check_utf8(pugi::xml_encoding parsed_as, std::size_t bad_byte, std::string_view name);
+/// Loads XML parsed in place in `bytes`, which must outlive `doc` and is changed by the parse.
+Status load_xml_inplace(pugi::xml_document& doc, char* bytes, std::size_t size, std::string_view name);
 
 /// The document as the program writes it: UTF-8, no XML declaration, no indentation.
 std::string xml_to_string(const pugi::xml_document& doc);

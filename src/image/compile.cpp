@@ -50,14 +50,16 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Reads a file into `text` with one read of its size; the large table documents are the
-// biggest part of a compile's input.
-Status read_whole(const fs::path& path, DocumentBytes& text) {
+// Reads a file of at most `max_bytes` bytes into `text` with one read of its size; the large
+// table documents are the biggest part of a compile's input.
+Status read_whole(const fs::path& path, std::size_t max_bytes, DocumentBytes& text) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > max_bytes)
+        return too_large(path, size, max_bytes);
     std::FILE* f = ec ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f) {
-        Result<std::string> bytes = read_file(path); // for the reason of the failure
+        Result<std::string> bytes = read_file(path, max_bytes); // for the reason of the failure
         if (!bytes)
             return bytes.error();
         text.assign(*bytes);
@@ -68,7 +70,7 @@ Status read_whole(const fs::path& path, DocumentBytes& text) {
     const bool more = got == text.view().size() && std::fgetc(f) != EOF;
     std::fclose(f);
     if (got != text.view().size() || more) { // the file changed while it was read: read it the slow way
-        Result<std::string> bytes = read_file(path);
+        Result<std::string> bytes = read_file(path, max_bytes);
         if (!bytes)
             return bytes.error();
         text.assign(*bytes);
@@ -78,19 +80,14 @@ Status read_whole(const fs::path& path, DocumentBytes& text) {
 
 // Loads the document when it exists; `loaded` tells whether it did. The document is parsed
 // in place in `text`, which must outlive its use.
-Status load_if_present(pugi::xml_document& doc, DocumentBytes& text, const fs::path& path, bool& loaded) {
+Status load_if_present(pugi::xml_document& doc, DocumentBytes& text, const fs::path& path,
+                       std::size_t max_bytes, bool& loaded) {
     loaded = document_exists(path);
     if (!loaded)
         return Status::success();
-    if (Status s = read_whole(path, text); !s)
+    if (Status s = read_whole(path, max_bytes, text); !s)
         return s;
-    // Checked before the in-place parse changes the text.
-    const std::size_t bad_byte = first_non_utf8(text.view());
-    if (const pugi::xml_parse_result parsed =
-            doc.load_buffer_inplace(text.data(), text.view().size(), xml_parse_options))
-        return check_utf8(parsed.encoding, bad_byte, path_text(path.filename()));
-    // The in-place parse changed the text; the reader's message comes from a fresh load.
-    return load_xml_file(doc, path);
+    return load_xml_inplace(doc, text.data(), text.view().size(), path_text(path.filename()));
 }
 
 } // namespace
@@ -111,14 +108,16 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     bool loaded = false;
 
     // The parameters first: the topic and access readers depend on the working mode.
-    if (Status s = load_if_present(doc, text, project_dir / ParGen_File, loaded); !s)
+    if (Status s = load_if_present(doc, text, project_dir / ParGen_File, ParGen_Max_Bytes, loaded); !s)
         return s.error();
     if (loaded)
         if (Status s = Read_ParGen(root_element(doc), project_dir, *state); !s)
             return s.error();
 
     // The topics, then the block offsets of every text (also without a topic document).
-    if (Status s = load_if_present(doc, text, project_dir / MQTT_Set_Topic_File, loaded); !s)
+    if (Status s =
+            load_if_present(doc, text, project_dir / MQTT_Set_Topic_File, MQTT_Set_Topic_Max_Bytes, loaded);
+        !s)
         return s.error();
     if (loaded)
         if (Status s = Read_MQTT_Set_Topic(root_element(doc), state->MQTT_Conf); !s)
@@ -126,7 +125,9 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     const std::uint64_t block_length = Assign_MQTT_Offsets(state->MQTT_Conf);
 
     // The access table; its entry count lies inside the checksummed record.
-    if (Status s = load_if_present(doc, text, project_dir / ModbusTCPM_SetAccess_File, loaded); !s)
+    if (Status s = load_if_present(doc, text, project_dir / ModbusTCPM_SetAccess_File,
+                                   ModbusTCPM_SetAccess_Max_Bytes, loaded);
+        !s)
         return s.error();
     if (loaded)
         if (Status s = Read_ModbusTCPM_SetAccess(root_element(doc), state->MQTT_Conf.mode(), *state); !s)

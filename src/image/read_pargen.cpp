@@ -286,7 +286,7 @@ Result<std::string> Read_Certificate(const fs::path& project_dir, const std::str
     std::error_code ec;
     if (!fs::exists(file, ec) || fs::is_directory(file, ec))
         return name;
-    Result<std::string> bytes = read_file(file);
+    Result<std::string> bytes = read_file(file, Certificate_Max_Bytes);
     if (!bytes)
         return bytes.error();
     return lines_with_crlf(certificate_text(*bytes));

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "common/xml.h"
 #include "shell/product.h"
+#include "shell/project_layout.h"
 #include "shell/text_table.h"
 
 #include <cstdio>
@@ -345,7 +346,7 @@ Result<ParGenValues> load_pargen(const std::filesystem::path& path) {
     if (!exists)
         return new_document_values();
     pugi::xml_document doc;
-    if (Status s = load_xml_file(doc, path); !s)
+    if (Status s = load_xml_file(doc, path, ParGen_Max_Bytes); !s)
         return s.error();
     return values_from_document(doc);
 }

@@ -9,6 +9,7 @@
 #include "params/pargen_window_texts.h"
 #include "shell/app_state.h"
 #include "shell/product.h"
+#include "shell/project_layout.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 
@@ -283,7 +284,8 @@ void TFParGen::Set_Lang() {
 }
 
 bool TFParGen::loadDocument() {
-    Result<ParGenValues> loaded = load_pargen(state_.File_ParGen);
+    Result<ParGenValues> loaded =
+        within_memory("read the parameter document", [this] { return load_pargen(state_.File_ParGen); });
     if (!loaded) {
         platform_.boxes.error(this, qs(loaded.error().message));
         return false;
@@ -414,8 +416,10 @@ void TFParGen::Btn_OnCertificate(int button_index) {
                 return;
         }
         // Copied whole or not at all; a failed copy leaves the field as it was.
-        Result<std::string> bytes = read_file(chosen);
-        Status copied = bytes ? write_file_atomic(target, *bytes) : Status(bytes.error());
+        const Status copied = within_memory("copy the certificate", [&] {
+            Result<std::string> bytes = read_file(chosen, Certificate_Max_Bytes);
+            return bytes ? write_file_atomic(target, *bytes) : Status(bytes.error());
+        });
         if (!copied) {
             platform_.boxes.error(this, qs("The file " + path_text(chosen) + " could not be copied to " +
                                            path_text(folder) + ": " + copied.error().message));

@@ -277,7 +277,9 @@ void TFVeltranoFirmWare::Update_Device() {
             return;
     }
     // A failed compile writes no bank file and must not lead on to the device update.
-    if (const Status built = editors_.compileProject(state_.Path_Conf); !built) {
+    if (const Status built = within_memory("compile the project",
+                                           [this] { return editors_.compileProject(state_.Path_Conf); });
+        !built) {
         platform_.boxes.error(this, QString::fromStdString(built.error().message));
         return;
     }

@@ -62,7 +62,7 @@ Settings parse_settings(std::string_view xml_text) {
 }
 
 Settings read_settings(const fs::path& program_folder) {
-    Result<std::string> bytes = read_file(program_folder / Settings_File_Name);
+    Result<std::string> bytes = read_file(program_folder / Settings_File_Name, Settings_Max_Bytes);
     if (!bytes)
         return {};
     return parse_settings(*bytes);

@@ -12,6 +12,8 @@
 namespace kt {
 
 inline constexpr const char* Settings_File_Name = "Veltrano.xml";
+/// Far beyond a valid settings document (a few hundred bytes); a larger file is not read.
+inline constexpr std::size_t Settings_Max_Bytes = std::size_t{1} << 20;
 
 /// Reads the settings from the text of a settings document. Each value is read on its own; a
 /// missing element keeps its default, and a text that is not well-formed XML gives the

@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -114,13 +115,19 @@ void TextTable::Build_English() {
 }
 
 void TextTable::Load_Lng(const std::filesystem::path& file) {
-    const Result<std::string> bytes = read_file(file);
-    if (bytes)
-        Load_Lng_Bytes(*bytes);
+    try {
+        const Result<std::string> bytes = read_file(file, Language_File_Max_Bytes);
+        if (bytes)
+            Load_Lng_Bytes(*bytes);
+    } catch (const std::bad_alloc&) {
+        // Load_Lng_Bytes changes the table only once the whole file is read.
+    }
 }
 
 void TextTable::Load_Lng_Bytes(std::string_view bytes) {
-    overlay(texts_, bytes, Text_Bound);
+    std::vector<std::string> next = texts_;
+    overlay(next, bytes, Text_Bound);
+    texts_ = std::move(next);
 }
 
 const std::string& TextTable::text(int index) const {

@@ -19,6 +19,9 @@ namespace kt {
 constexpr int Text_Count = 5300;
 constexpr int Text_Bound = 5100;
 
+/// A language file of 5300 texts is far smaller; a larger file is not read.
+constexpr std::size_t Language_File_Max_Bytes = std::size_t{16} << 20;
+
 class TextTable {
 public:
     /// A table holding the built-in English texts.
@@ -27,7 +30,8 @@ public:
     /// Refills every entry with the built-in English text.
     void Build_English();
 
-    /// Overlays the entries of one language file; unreadable files and lines change nothing.
+    /// Overlays the entries of one language file; unreadable files and lines change nothing,
+    /// and so does a file too large for the memory left.
     void Load_Lng(const std::filesystem::path& file);
 
     /// Overlays the entries of a language file's content (bytes as stored on disk).

@@ -29,7 +29,7 @@ int cmd_texts(const ToolCall& call) {
 
     TextTable table;
     if (language_file) {
-        const Result<std::string> bytes = read_file(*language_file);
+        const Result<std::string> bytes = read_file(*language_file, Language_File_Max_Bytes);
         if (!bytes) {
             call.err << "kt40551 texts: " << bytes.error().message << "\n";
             return Exit_Failed;

@@ -1,5 +1,10 @@
 #include "common/xml.h"
 
+#include "common/files.h"
+#include "test_support/malformed_xml.h"
+#include "test_support/temp_dir.h"
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace kt {
@@ -20,6 +25,75 @@ TEST(LoadXmlText, NotWellFormedNamesDocumentAndLine) {
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.error().message.find("ParGen.xml"), std::string::npos);
     EXPECT_NE(s.error().message.find("line 2"), std::string::npos);
+}
+
+// Every way of not being well-formed is refused whole, with the document, the parser's reason
+// and where it found the fault; nothing of the document stays in the tree.
+TEST(LoadXmlText, RefusesWhatAConformingParserRefuses) {
+    for (const MalformedCase& c : malformed_variants("<Par_Gen>\n<a b=\"1\">x</a>\n</Par_Gen>")) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(load_xml_text(doc, "<old/>", "x").ok());
+        const Status s = load_xml_text(doc, c.text, "ParGen.xml");
+        ASSERT_FALSE(s.ok()) << c.name;
+        const std::string& m = s.error().message;
+        EXPECT_EQ(m.rfind("ParGen.xml is not well-formed XML: ", 0), 0u) << c.name << ": " << m;
+        EXPECT_NE(m.find(c.reason), std::string::npos) << c.name << ": " << m;
+        EXPECT_NE(m.find("(line "), std::string::npos) << c.name << ": " << m;
+        EXPECT_NE(m.find(", column "), std::string::npos) << c.name << ": " << m;
+        EXPECT_FALSE(doc.first_child()) << c.name;
+    }
+}
+
+TEST(LoadXmlText, LineAndColumnOfTheFault) {
+    struct Case {
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"<a>\n  <b x='1' x='2'/></a>", "(line 2, column 12)"},
+        {"<a>\n\n\xC3\xA9\xC3\xA9&nbsp;</a>", "(line 3, column 3)"}, // columns count characters
+        {"<a/>\r\n<b/>", "(line 2, column 1)"},
+        {"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", "(line 1, column "},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        const Status s = load_xml_text(doc, c.text, "t.xml");
+        ASSERT_FALSE(s.ok()) << c.text;
+        EXPECT_NE(s.error().message.find(c.where), std::string::npos) << s.error().message;
+    }
+}
+
+TEST(LoadXmlText, AcceptsWhatTheProgramAndOtherToolsWrite) {
+    const char* const cases[] = {
+        "<r a=\"x&#9;&#10;&#13;y\">&lt;&amp;&gt;&quot;&apos;&#xE9;&#233;&#x10FFFF;</r>",
+        "<r><![CDATA[a ]] > <b>]]></r>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<r/>\r\n<!-- end -->",
+        "<r xmlns:x=\"urn:x\"><x:y x:z=\"1\"/></r>",
+        "\xFF\xFE<\0r\0/\0>\0", // UTF-16 LE with its byte order mark
+    };
+    for (const char* text : cases) {
+        pugi::xml_document doc;
+        const std::string_view bytes(text,
+                                     std::string_view(text).starts_with("\xFF\xFE") ? 10 : std::strlen(text));
+        const Status s = load_xml_text(doc, bytes, "t.xml");
+        EXPECT_TRUE(s.ok()) << text << ": " << (s.ok() ? "" : s.error().message);
+        EXPECT_STREQ(root_element(doc).name(), "r") << text;
+    }
+}
+
+TEST(LoadXmlFile, RefusesAFileFarLargerThanTheLimitUnread) {
+    TempDir dir;
+    const auto path = dir.path() / "MQTT_Set_Topic.xml";
+    ASSERT_TRUE(write_file_atomic(path, "<r>" + std::string(1000, 'x') + "</r>").ok());
+    pugi::xml_document doc;
+    EXPECT_TRUE(load_xml_file(doc, path, 1007).ok());
+    const Status s = load_xml_file(doc, path, 1006);
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.error().message.find("MQTT_Set_Topic.xml\" was not read: it is 1007 bytes long"),
+              std::string::npos)
+        << s.error().message;
+    EXPECT_NE(s.error().message.find("at most 1006 bytes"), std::string::npos) << s.error().message;
+    EXPECT_FALSE(doc.first_child());
 }
 
 TEST(LoadXmlText, BytesThatAreNotUtf8AreNotWellFormedUnlessDeclared) {
@@ -67,6 +141,46 @@ TEST(XmlToString, NoDeclarationNoIndentationAndLineBreaksInAttributesSurvive) {
     pugi::xml_document back;
     ASSERT_TRUE(load_xml_text(back, text, "t").ok());
     EXPECT_STREQ(root_element(back).child("row").attribute("Template").value(), "a\r\nb");
+}
+
+// A text may hold characters that XML 1.0 cannot carry; the saved document must still be one
+// that the reader accepts, with every other character kept.
+TEST(XmlToString, WritesOnlyCharactersThatXmlCanCarry) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string read_back;
+    };
+    const Case cases[] = {
+        {"control characters",
+         "a\x01\x08\x0B\x0C\x1F"
+         "b",
+         "ab"},
+        {"tab and line feed stay", "a\tb\nc", "a\tb\nc"},
+        {"U+FFFE and U+FFFF",
+         "a\xEF\xBF\xBE\xEF\xBF\xBF"
+         "b\xEF\xBF\xBD",
+         "ab\xEF\xBF\xBD"},
+        {"bytes that are not UTF-8",
+         "a\xFF"
+         "b\xC3",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
+        {"text that looks like a reference", "&#01; &#xD800;", "&#01; &#xD800;"},
+        {"other characters stay", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC2\x85 ]]> --",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC2\x85 ]]> --"},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("R");
+        root.append_attribute("a") = c.value.c_str();
+        root.append_child("e").text().set(c.value.c_str());
+        pugi::xml_document back;
+        const Status s = load_xml_text(back, xml_to_string(doc), "t");
+        ASSERT_TRUE(s.ok()) << c.name << ": " << s.error().message;
+        EXPECT_EQ(std::string(root_element(back).attribute("a").value()), c.read_back) << c.name;
+        EXPECT_EQ(child_text(root_element(back), "e"), c.read_back) << c.name;
+    }
 }
 
 } // namespace

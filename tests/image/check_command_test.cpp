@@ -52,6 +52,10 @@ TEST(CheckCommand, ProjectDocuments) {
          "ParGen.xml: E_Ethernet_IP3: " + texts.text(578) + "\n", nullptr},
         {"not well-formed", "<Par_Gen><NTP_Poll_Time>60</Par_Gen>", Exit_Failed, "",
          "ParGen.xml is not well-formed XML"},
+        // A second block pasted after the root is not checked in part: the whole document is refused.
+        {"second block after the root",
+         pargen_with({}) + "<Par_Gen><NTP_Poll_Time>0</NTP_Poll_Time></Par_Gen>", Exit_Failed, "",
+         "ParGen.xml is not well-formed XML: junk after document element (line 1, column "},
     };
     for (const Case& c : cases) {
         ProjectDir project({.pargen = c.pargen});

@@ -2,6 +2,7 @@
 #include "image/readers.h"
 #include "image_fixture.h"
 #include "params/pargen_document.h"
+#include "test_support/malformed_xml.h"
 #include "test_support/tool_run.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace kt::test {
 namespace {
@@ -31,7 +33,7 @@ struct FixtureCopy {
 };
 
 std::vector<std::uint8_t> read_bytes(const fs::path& p) {
-    Result<std::string> s = read_file(p);
+    Result<std::string> s = read_file(p, Test_Read_Limit);
     if (!s)
         return {};
     return {s->begin(), s->end()};
@@ -312,11 +314,11 @@ TEST(CompileCommand, RefusesAProjectThatFailsItsChecks) {
 // file is left behind.
 TEST(CompileCommand, FailuresLeaveTheFilesUntouched) {
     struct Case {
-        const char* name;
+        std::string name;
         Project documents;
         const char* message_part;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"missing required attribute",
          {.topics = topics_doc({{{"Topic", "t"}, {"QoS", "0"}, {"Mnemonic", "m"}}}, {})},
          "\"Retained\""},
@@ -326,7 +328,26 @@ TEST(CompileCommand, FailuresLeaveTheFilesUntouched) {
          {.pargen = pargen_doc({{"TLS_Server_Auth_Certificate", "big.pem"}}),
           .certificates = {{"big.pem", std::string(491520, 'x')}}},
          "491520"},
+        {"table far larger than any valid one",
+         {.access = access_doc({}, {}) + std::string(ModbusTCPM_SetAccess_Max_Bytes, ' ')},
+         "ModbusTCPM_SetAccess.xml\" was not read"},
     };
+    // A hand-edited document that is not well-formed is refused whole, never compiled in part
+    // (a pasted second block of rules would otherwise be left out without a word).
+    const std::string pargen = pargen_doc({{"Working_Mode", "1"}});
+    const std::string topics =
+        topics_doc({{{"Topic", "t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "m"}}}, {});
+    const std::string access = access_doc({{{"Enable", "Y"}, {"IP_Address", "10.0.0.1"}}}, {});
+    for (const auto& [file, valid, put] :
+         {std::tuple<const char*, std::string, std::optional<std::string> Project::*>{"ParGen.xml", pargen,
+                                                                                      &Project::pargen},
+          {"MQTT_Set_Topic.xml", topics, &Project::topics},
+          {"ModbusTCPM_SetAccess.xml", access, &Project::access}})
+        for (const MalformedCase& m : malformed_variants(valid)) {
+            Project documents{.pargen = pargen, .topics = topics, .access = access};
+            documents.*put = m.text;
+            cases.push_back({std::string(file) + ": " + m.name, documents, m.reason});
+        }
     for (const Case& c : cases) {
         ProjectDir project(c.documents);
         project.put("bin/bank1.bin", "old1");

@@ -2,6 +2,8 @@
 
 #include "common/files.h"
 #include "common/xml.h"
+#include "shell/project_layout.h"
+#include "test_support/malformed_xml.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,25 @@ TEST(ParGenFile, MissingBrokenSavedAndUnwritable) {
     ASSERT_FALSE(latin1.ok());
     EXPECT_NE(latin1.error().message.find("byte 23 of the file is not UTF-8"), std::string::npos)
         << latin1.error().message;
+
+    // Not well-formed in any of the ways a hand edit can leave: refused with the reason.
+    for (const MalformedCase& c : malformed_variants(document_text(non_default_values()))) {
+        ASSERT_TRUE(write_file_atomic(path, c.text).ok());
+        Result<ParGenValues> bad = load_pargen(path);
+        ASSERT_FALSE(bad.ok()) << c.name;
+        EXPECT_NE(bad.error().message.find("ParGen.xml is not well-formed XML: "), std::string::npos)
+            << bad.error().message;
+        EXPECT_NE(bad.error().message.find(c.reason), std::string::npos) << bad.error().message;
+    }
+
+    // Far larger than any parameter document: refused before it is read.
+    ASSERT_TRUE(
+        write_file_atomic(path, document_text(non_default_values()) + std::string(ParGen_Max_Bytes, '\n'))
+            .ok());
+    Result<ParGenValues> huge = load_pargen(path);
+    ASSERT_FALSE(huge.ok());
+    EXPECT_NE(huge.error().message.find("ParGen.xml\" was not read"), std::string::npos)
+        << huge.error().message;
 
     const ParGenValues v = non_default_values();
     ASSERT_TRUE(save_pargen(v, path).ok());

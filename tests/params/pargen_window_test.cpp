@@ -68,7 +68,7 @@ protected:
     }
 
     std::string saved_document() const {
-        auto bytes = read_file(state.File_ParGen);
+        auto bytes = read_file(state.File_ParGen, Test_Read_Limit);
         return bytes ? *bytes : std::string();
     }
 
@@ -211,6 +211,16 @@ TEST_F(ParGenWindow, DocumentThatCannotBeUsedIsNeverOverwritten) {
         << fake.boxes_shown[0].text.toStdString();
     EXPECT_EQ(saved_document(), "<Par_Gen><MQTT_Server_URL>x</Par_Gen>");
 
+    // Well-formed up to a repeated attribute: the parser's reason, line and column, and the
+    // window stays closed.
+    const std::string repeated = "<Par_Gen>\n<MQTT_Server_URL a=\"1\" a=\"2\">x</MQTT_Server_URL></Par_Gen>";
+    ASSERT_TRUE(write_file_atomic(state.File_ParGen, repeated));
+    EXPECT_FALSE(w.loadDocument());
+    ASSERT_EQ(fake.boxes_shown.size(), 2u);
+    EXPECT_EQ(fake.boxes_shown[1].text.toStdString(),
+              "ParGen.xml is not well-formed XML: duplicate attribute (line 2, column 24)");
+    EXPECT_EQ(saved_document(), repeated);
+
     // A save that fails is reported and the window stays open with the edits.
     fs::remove(state.File_ParGen);
     ASSERT_TRUE(w.loadDocument());
@@ -218,8 +228,8 @@ TEST_F(ParGenWindow, DocumentThatCannotBeUsedIsNeverOverwritten) {
     w.show();
     edit(w, "E_NTP_Poll_Time")->setText(QStringLiteral("0"));
     find<QPushButton>(w, "Btn_OK")->click();
-    ASSERT_EQ(fake.boxes_shown.size(), 2u);
-    EXPECT_EQ(fake.boxes_shown[1].kind, FakePlatform::Box::Error);
+    ASSERT_EQ(fake.boxes_shown.size(), 3u);
+    EXPECT_EQ(fake.boxes_shown[2].kind, FakePlatform::Box::Error);
     EXPECT_NE(w.result(), QDialog::Accepted);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(edit(w, "E_NTP_Poll_Time")->text(), QStringLiteral("0"));
@@ -341,7 +351,7 @@ TEST_F(CertificateImport, CopiesIntoTheProjectAndAsksBeforeOverwriting) {
     ASSERT_EQ(fake.dialog_folders.size(), 1u);
     EXPECT_EQ(fake.dialog_folders[0], QString::fromStdString(certificates().string()));
     EXPECT_EQ(field->text(), QStringLiteral("broker.pem"));
-    EXPECT_EQ(*read_file(certificates() / "broker.pem"), "first");
+    EXPECT_EQ(*read_file(certificates() / "broker.pem", Test_Read_Limit), "first");
     EXPECT_TRUE(fake.boxes_shown.empty());
 
     struct Case {
@@ -365,7 +375,7 @@ TEST_F(CertificateImport, CopiesIntoTheProjectAndAsksBeforeOverwriting) {
         EXPECT_EQ(
             fake.boxes_shown[0].text,
             QStringLiteral("This file is already present in Certificates folder. Do you want to overwrite?"));
-        EXPECT_EQ(*read_file(certificates() / "broker.pem"), c.content_after) << c.what;
+        EXPECT_EQ(*read_file(certificates() / "broker.pem", Test_Read_Limit), c.content_after) << c.what;
         EXPECT_EQ(field->text(), c.answer == MessageBoxes::Answer::Yes ? "broker.pem" : "before") << c.what;
     }
 

@@ -1,6 +1,7 @@
 #include "shell/settings.h"
 
 #include "common/files.h"
+#include "test_support/malformed_xml.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,9 @@ TEST(Settings, ReadsEachValueOnItsOwn) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(parse_settings(c.text), c.expected) << c.name;
+    // A document that is not well-formed is not half read: the defaults of a missing file.
+    for (const MalformedCase& c : malformed_variants(full_document))
+        EXPECT_EQ(parse_settings(c.text), Settings{}) << c.name;
 }
 
 TEST(Settings, DefaultsAreThoseOfAFirstStart) {
@@ -94,11 +98,23 @@ TEST(Settings, RoundTripsThroughTheFile) {
     TempDir dir;
     EXPECT_EQ(read_settings(dir.path()), Settings{}) << "missing file";
 
-    const Settings odd{"Ünïcode & <project> \x01\t", "", "Deutsch", false, true, false, true};
+    const Settings odd{"Ünïcode & <project>\t", "", "Deutsch", false, true, false, true};
     for (const Settings& s : {full_settings(), Settings{}, odd}) {
         ASSERT_TRUE(write_settings(dir.path(), s).ok());
         EXPECT_EQ(read_settings(dir.path()), s);
     }
+    // XML has no U+0001: it is left out, so that the document stays readable.
+    Settings control = odd;
+    control.Proj_Name = "P\x01Q";
+    ASSERT_TRUE(write_settings(dir.path(), control).ok());
+    control.Proj_Name = "PQ";
+    EXPECT_EQ(read_settings(dir.path()), control);
+
+    // A settings file far larger than any real one is not read: the defaults of a first start.
+    ASSERT_TRUE(write_file_atomic(dir.path() / Settings_File_Name,
+                                  settings_to_xml(full_settings()) + std::string(Settings_Max_Bytes, ' '))
+                    .ok());
+    EXPECT_EQ(read_settings(dir.path()), Settings{});
 }
 
 TEST(Settings, AFailedWriteIsReported) {

@@ -6,6 +6,9 @@
 
 namespace kt {
 
+/// The size limit of reading back what a test wrote.
+inline constexpr std::size_t Test_Read_Limit = std::size_t{1} << 30;
+
 /// A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
