@@ -269,8 +269,18 @@ void TFVeltranoFirmWare::Update_Device() {
     if (!editors_.compileProject)
         return;
     // A project that fails a check is compiled only when the user says so.
-    if (const std::optional<std::string> failure =
-            editors_.checkProject ? editors_.checkProject(state_.Path_Conf) : std::nullopt) {
+    std::optional<std::string> failure;
+    if (const Status checked = within_memory("check the project",
+                                             [&] {
+                                                 if (editors_.checkProject)
+                                                     failure = editors_.checkProject(state_.Path_Conf);
+                                                 return Status::success();
+                                             });
+        !checked) {
+        platform_.boxes.error(this, QString::fromStdString(checked.error().message));
+        return;
+    }
+    if (failure) {
         const QString question = QStringLiteral("The project fails a check:\n\n%1\n\nCompile it anyway?")
                                      .arg(QString::fromStdString(*failure));
         if (platform_.boxes.yesNo(this, question) != MessageBoxes::Answer::Yes)

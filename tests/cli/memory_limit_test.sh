@@ -32,13 +32,13 @@ row='<row Topic="t" Retained="N" QoS="0" Mnemonic=""/>'
     awk -v n=684780 -v r="$row" 'BEGIN { for (i = 0; i < n; i++) printf "%s", r }'
     printf '</MQTT_Publish><MQTT_Subscribe/></MQTT_Set_Topic>'
 } >"$dir/MQTT_Set_Topic.xml"
-expect_failure "rows under a low limit" "kt40551 compile: there is not enough memory" bash -c 'ulimit -v 150000 && exec "$0" "$@"' "$tool" compile "$dir"
-expect_failure "rows that do not fit the block" "bank 2 has room for" "$tool" compile "$dir"
+expect_failure "rows under a low limit" "kt40551 compile: there is not enough memory" bash -c 'ulimit -v 150000 && exec "$0" "$@"' "$tool" compile --force "$dir"
+expect_failure "rows that do not fit the block" "bank 2 has room for" "$tool" compile --force "$dir"
 rm "$dir/MQTT_Set_Topic.xml"
 
 # A 100 MB document: refused before it is read.
 head -c 104857600 /dev/zero | tr '\0' ' ' >"$dir/ModbusTCPM_SetAccess.xml"
-expect_failure "100 MB document" "far more than a valid one can be" "$tool" compile "$dir"
+expect_failure "100 MB document" "far more than a valid one can be" "$tool" compile --force "$dir"
 
 if [ "$fails" -ne 0 ]; then
     echo "$fails failed"
