@@ -1,0 +1,211 @@
+#include "tables/table_documents.h"
+
+#include "common/files.h"
+#include "common/text.h"
+#include "common/xml.h"
+#include "shell/product.h"
+
+#include <system_error>
+
+namespace kt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<pugi::xml_node> table_element(pugi::xml_node root, const TableDesc& table) {
+    const pugi::xml_node element = root.child(table.element);
+    if (!element)
+        return Error{std::string(table.document) + ": the element \"" + table.element +
+                     "\" is missing under the root element \"" + root.name() + "\"."};
+    return element;
+}
+
+// Every child element of the table element is a row, whatever its name. A missing attribute
+// takes its column's default; a required one refuses the document, naming the row.
+Result<std::vector<Row>> read_rows(pugi::xml_node root, const TableDesc& table) {
+    Result<pugi::xml_node> element = table_element(root, table);
+    if (!element)
+        return element.error();
+    std::vector<Row> rows;
+    for (pugi::xml_node node = element->first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        Row row(table.columns.size());
+        for (const Column& c : table.columns) {
+            if (c.index == 0)
+                continue;
+            const pugi::xml_attribute a = c.stored() ? node.attribute(c.attribute) : pugi::xml_attribute();
+            if (a)
+                row[static_cast<std::size_t>(c.index)] = a.value();
+            else if (c.load_default)
+                row[static_cast<std::size_t>(c.index)] = c.load_default;
+            else
+                return Error{std::string(table.document) + ", \"" + table.element + "\" row " +
+                             std::to_string(rows.size() + 1) + ": the required attribute \"" + c.attribute +
+                             "\" is missing."};
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Result<pugi::xml_node> document_root(const pugi::xml_document& doc, const char* document) {
+    const pugi::xml_node root = root_element(doc);
+    if (!root)
+        return Error{std::string(document) + " has no root element."};
+    return root;
+}
+
+// The topic column of a read rule is stored as the topic's position in the list.
+std::string attribute_text(const Grid& grid, const Column& c, int row, std::span<const std::string> topics) {
+    if (c.list == ListSource::PublishTopics)
+        return std::to_string(Get_Index_From_Topic(topics, grid.cell(row, c.index)));
+    return grid.cell(row, c.index);
+}
+
+void write_rows(pugi::xml_node root, const Grid& grid, std::span<const std::string> topics) {
+    pugi::xml_node element = root.append_child(grid.desc().element);
+    const int rules = grid.rule_count();
+    for (int r = 1; r <= rules; ++r) {
+        pugi::xml_node row = element.append_child(Row_Element);
+        for (const Column& c : grid.desc().columns)
+            if (c.stored())
+                row.append_attribute(c.attribute).set_value(attribute_text(grid, c, r, topics).c_str());
+    }
+}
+
+bool file_exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+template <class Document>
+Result<Document> load_document(const fs::path& path, std::size_t max_bytes,
+                               Result<Document> (*read)(const pugi::xml_document&)) {
+    if (!file_exists(path))
+        return Document{};
+    pugi::xml_document doc;
+    if (Status s = load_xml_file(doc, path, max_bytes); !s)
+        return s.error();
+    return read(doc);
+}
+
+} // namespace
+
+Result<TopicDocument> read_topic_document(const pugi::xml_document& doc) {
+    Result<pugi::xml_node> root = document_root(doc, Publish_Table.document);
+    if (!root)
+        return root.error();
+    TopicDocument d;
+    d.exists = true;
+    Result<std::vector<Row>> publish = read_rows(*root, Publish_Table);
+    if (!publish)
+        return publish.error();
+    d.publish = std::move(*publish);
+    Result<std::vector<Row>> subscribe = read_rows(*root, Subscribe_Table);
+    if (!subscribe)
+        return subscribe.error();
+    d.subscribe = std::move(*subscribe);
+    d.allow_cr_lf = child_text(root->child(Topic_Options), Topic_Allow_CR_LF) == "Y";
+    return d;
+}
+
+Result<TopicDocument> load_topic_document(const fs::path& path) {
+    return load_document<TopicDocument>(path, MQTT_Set_Topic_Max_Bytes, read_topic_document);
+}
+
+Result<AccessDocument> read_access_document(const pugi::xml_document& doc) {
+    Result<pugi::xml_node> root = document_root(doc, Read_Table.document);
+    if (!root)
+        return root.error();
+    AccessDocument d;
+    d.exists = true;
+    Result<std::vector<Row>> read = read_rows(*root, Read_Table);
+    if (!read)
+        return read.error();
+    d.read = std::move(*read);
+    Result<std::vector<Row>> write = read_rows(*root, Write_Table);
+    if (!write)
+        return write.error();
+    d.write = std::move(*write);
+    // The topic cell holds the stored position until the topic list turns it into a topic.
+    d.read_links.reserve(d.read.size());
+    for (Row& row : d.read) {
+        std::string& topic = row[ReadCol::Topic];
+        d.read_links.push_back(topic.empty() ? -1 : int_or(topic, -1));
+        topic.clear();
+    }
+    return d;
+}
+
+Result<AccessDocument> load_access_document(const fs::path& path) {
+    return load_document<AccessDocument>(path, ModbusTCPM_SetAccess_Max_Bytes, read_access_document);
+}
+
+std::vector<std::string> publish_topic_list(const TopicDocument& doc) {
+    std::vector<std::string> list;
+    list.reserve(doc.publish.size());
+    for (const Row& row : doc.publish)
+        list.push_back(row[PubCol::Topic]);
+    return list;
+}
+
+int Get_Index_From_Topic(std::span<const std::string> list, std::string_view topic) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] == topic)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string Get_Topic_From_Index(std::span<const std::string> list, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+        return {};
+    return list[static_cast<std::size_t>(index)];
+}
+
+void link_topics(AccessDocument& doc, std::span<const std::string> topics) {
+    for (std::size_t i = 0; i < doc.read.size() && i < doc.read_links.size(); ++i)
+        doc.read[i][ReadCol::Topic] = Get_Topic_From_Index(topics, doc.read_links[i]);
+}
+
+std::string topic_document_text(const Grid& publish, const Grid& subscribe, bool allow_cr_lf) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child(Topic_Root);
+    doc.append_child(pugi::node_comment).set_value(Document_Version_Comment);
+    write_rows(root, publish, {});
+    write_rows(root, subscribe, {});
+    root.append_child(Topic_Options).append_child(Topic_Allow_CR_LF).text().set(allow_cr_lf ? "Y" : "N");
+    return xml_to_string(doc);
+}
+
+Status save_topic_document(const fs::path& path, const Grid& publish, const Grid& subscribe,
+                           bool allow_cr_lf) {
+    return write_file_atomic(path, topic_document_text(publish, subscribe, allow_cr_lf));
+}
+
+std::string access_document_text(const Grid& read, const Grid& write, std::span<const std::string> topics) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child(Access_Root);
+    doc.append_child(pugi::node_comment).set_value(Document_Version_Comment);
+    write_rows(root, read, topics);
+    write_rows(root, write, topics);
+    return xml_to_string(doc);
+}
+
+Status save_access_document(const fs::path& path, const Grid& read, const Grid& write,
+                            std::span<const std::string> topics) {
+    return write_file_atomic(path, access_document_text(read, write, topics));
+}
+
+int read_working_mode(const fs::path& pargen) {
+    if (!file_exists(pargen))
+        return 0;
+    pugi::xml_document doc;
+    if (!load_xml_file(doc, pargen, ParGen_Max_Bytes))
+        return 0;
+    const std::optional<std::string> text = child_text(root_element(doc), "Working_Mode");
+    return text ? int_or(*text, 0) : 0;
+}
+
+} // namespace kt

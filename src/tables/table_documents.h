@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/result.h"
+#include "tables/grid.h"
+
+#include <filesystem>
+#include <pugixml.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The two table documents, "MQTT_Set_Topic.xml" and "ModbusTCPM_SetAccess.xml": read into rows
+// of cell texts and written from the grids, attribute by attribute as the table descriptions
+// list them. A document is read whole or refused: a row that lacks a required attribute, or a
+// missing table element, refuses the whole document, so that an editor never saves part of it.
+namespace kt {
+
+/// "MQTT_Set_Topic.xml" as read.
+struct TopicDocument {
+    bool exists = false;        ///< false: there is no document yet (empty tables)
+    std::vector<Row> publish;   ///< every row of "MQTT_Publish", in document order
+    std::vector<Row> subscribe; ///< every row of "MQTT_Subscribe"
+    bool allow_cr_lf = false;   ///< "Option_Allow_CR_LF" is exactly "Y"
+};
+
+/// "ModbusTCPM_SetAccess.xml" as read. The "Topic" cells of the read rows stay empty until
+/// link_topics fills them from the topic list.
+struct AccessDocument {
+    bool exists = false;
+    std::vector<Row> read;
+    std::vector<Row> write;
+    /// "Index_Topic" of each read row: the position of its publish topic; -1 when the attribute
+    /// is missing or not a number.
+    std::vector<int> read_links;
+};
+
+/// Reads a parsed topic document (root: its first top-level element).
+Result<TopicDocument> read_topic_document(const pugi::xml_document& doc);
+/// Loads "MQTT_Set_Topic.xml"; a missing file gives a document without rows (exists false).
+Result<TopicDocument> load_topic_document(const std::filesystem::path& path);
+
+/// Reads a parsed access document.
+Result<AccessDocument> read_access_document(const pugi::xml_document& doc);
+/// Loads "ModbusTCPM_SetAccess.xml"; a missing file gives a document without rows.
+Result<AccessDocument> load_access_document(const std::filesystem::path& path);
+
+/// List_Publish_Topic: the "Topic" of every publish row, in document order, duplicates included.
+std::vector<std::string> publish_topic_list(const TopicDocument& doc);
+
+/// Position of the first exact (case-sensitive) match of `topic` in the list, or -1.
+int Get_Index_From_Topic(std::span<const std::string> list, std::string_view topic);
+/// The list entry at `index`, or the empty text when the index is outside the list.
+std::string Get_Topic_From_Index(std::span<const std::string> list, int index);
+
+/// Puts the topic of each read row's link into its "Topic" cell.
+void link_topics(AccessDocument& doc, std::span<const std::string> topics);
+
+/// The topic document as the topic window writes it: the rules of both grids (each grid up to
+/// its first row with an empty topic), the option, the version comment; no declaration.
+std::string topic_document_text(const Grid& publish, const Grid& subscribe, bool allow_cr_lf);
+/// Writes the topic document whole or not at all.
+Status save_topic_document(const std::filesystem::path& path, const Grid& publish, const Grid& subscribe,
+                           bool allow_cr_lf);
+
+/// The access document as the access window writes it; a read rule's topic is stored as its
+/// position in `topics` ("-1" when it is not there).
+std::string access_document_text(const Grid& read, const Grid& write, std::span<const std::string> topics);
+/// Writes the access document whole or not at all.
+Status save_access_document(const std::filesystem::path& path, const Grid& read, const Grid& write,
+                            std::span<const std::string> topics);
+
+/// The working mode as the table editors read it from "ParGen.xml": the integer in
+/// "Working_Mode" under the root; 0 when the document, the element or the number is missing or
+/// the document cannot be read.
+int read_working_mode(const std::filesystem::path& pargen);
+
+} // namespace kt

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tables/grid.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace kt {
+class TextTable;
+}
+
+// What the table editors say beyond their validation messages, so that nothing in a document
+// is lost without the user being told.
+namespace kt {
+
+/// The question before Cancel, Escape or the close box throws away changes.
+inline constexpr const char* Discard_Changes_Question = "Discard the changes made in this window?";
+
+/// Warning for document rows that a grid cannot hold: how many, which table, and that OK
+/// removes them while Cancel keeps the file as it is.
+std::string rows_beyond_warning(const TextTable& texts, const Grid& grid, std::size_t dropped);
+
+/// Number of access read rules whose topic link would point at another publish topic (or at
+/// none) once the publish grid is saved: a link is the position of a topic, and Delete or
+/// Insert Row move the rows behind it. `links` are the rules' positions; `listed` is the number
+/// of publish rows the document held when the grid was filled (links at or beyond it pointed
+/// at no topic before).
+int shifted_topic_links(const Grid& publish, std::span<const int> links, std::size_t listed);
+
+/// The question that tells how many access rules would point at a different topic.
+std::string shifted_links_question(int count);
+
+} // namespace kt

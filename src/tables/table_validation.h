@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tables/grid.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kt {
+class TextTable;
+}
+
+// The checks the two table editors run on OK, as pure functions of their grids. A check runs
+// only while its column is shown; the first failure is returned with the cell it concerns and
+// its message, exactly as the window shows it.
+namespace kt {
+
+/// The first failing check: the table and cell it concerns, the text table index of its
+/// message and the text that follows that message (a bound such as "1439", or nothing).
+struct TableFailure {
+    TableId table;
+    CellPos cell;
+    int text_index;
+    std::string suffix;
+
+    bool operator==(const TableFailure&) const = default;
+};
+
+/// The message of a failure: "Error row " + row number + the check's text + the suffix.
+std::string failure_message(const TextTable& texts, const TableFailure& failure);
+
+/// Controllo_dati of the topic window: the publish rules, then the subscribe rules.
+std::optional<TableFailure> check_topic_tables(const Grid& publish, const Grid& subscribe);
+
+/// Controllo_dati of the access window: the enabled read rules, then the enabled write rules.
+std::optional<TableFailure> check_access_tables(const Grid& read, const Grid& write);
+
+/// True when the text holds an odd number of "$" characters (an unclosed keyword).
+bool Error_In_Topic_Template(std::string_view text);
+
+/// True when the text is NOT four decimal numbers from 0 to 255 joined by exactly three dots
+/// (parts are not trimmed; an empty part is invalid).
+bool Check_IP_Address(std::string_view text);
+
+} // namespace kt

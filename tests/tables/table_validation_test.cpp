@@ -1,0 +1,250 @@
+#include "tables/keywords.h"
+#include "tables/table_validation.h"
+
+#include "shell/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kt {
+namespace {
+
+using Cells = std::vector<std::pair<int, std::string>>;
+
+// A cell of row 1 (or of another row, when `row` is set) and its text.
+struct Put {
+    int column;
+    std::string text;
+    int row = 1;
+};
+
+// Every row up to the last one a change names holds the valid rule; then the changes apply.
+void put(Grid& g, const Cells& base, const std::vector<Put>& changes) {
+    int last = 1;
+    for (const Put& p : changes)
+        last = std::max(last, p.row);
+    for (int r = 1; r <= last; ++r)
+        for (const auto& [column, text] : base)
+            g.set_cell(r, column, text);
+    for (const Put& p : changes)
+        g.set_cell(p.row, p.column, p.text);
+}
+
+/// A case of one table editor's check: the cells that differ from a valid rule and the message
+/// expected ("" when the tables pass), with the column of the failing cell.
+struct CheckCase {
+    const char* name;
+    int mode;
+    std::vector<Put> first;  ///< publish / read table
+    std::vector<Put> second; ///< subscribe / write table
+    std::string message;
+    int column = -1;
+};
+
+template <class Check>
+void run_cases(const std::vector<CheckCase>& cases, const TableDesc& first_desc, const Cells& first_valid,
+               const TableDesc& second_desc, const Cells& second_valid, Check check) {
+    const TextTable texts;
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid first(first_desc, c.mode);
+        Grid second(second_desc, c.mode);
+        put(first, first_valid, c.first);
+        put(second, second_valid, c.second);
+        const std::optional<TableFailure> failure = check(first, second);
+        EXPECT_EQ(failure ? failure_message(texts, *failure) : std::string(), c.message);
+        if (failure && c.column >= 0) {
+            EXPECT_EQ(failure->cell.column, c.column);
+        }
+    }
+}
+
+const Cells Valid_Publish = {
+    {PubCol::Topic, "plant/t"},    {PubCol::Retained, "N"},  {PubCol::QoS, "0"},
+    {PubCol::DataType, "Int"},     {PubCol::Dimension, "2"}, {PubCol::Position, "0"},
+    {PubCol::Template, "$VALUE$"}, {PubCol::OnTimer, "N"},   {PubCol::Mnemonic, "m"}};
+const Cells Valid_Subscribe = {{SubCol::Topic, "plant/s"},  {SubCol::QoS, "0"},
+                               {SubCol::DataType, "Float"}, {SubCol::Dimension, "4"},
+                               {SubCol::Position, "1439"},  {SubCol::Template, "$VALUE$"}};
+
+TEST(TableValidation, TopicTables) {
+    const std::string pub = "Error row 1!! [MQTT Publish] ";
+    const std::string sub = "Error row 1!! [MQTT Subscribe] ";
+    // clang-format off
+    const std::vector<CheckCase> cases = {
+        {"ValidRules", 1, {}, {}, ""},
+        {"DataTypeMissing", 1, {{PubCol::DataType, " "}}, {}, pub + "Data Type must be selected", PubCol::DataType},
+        {"IntOfThreeBytes", 1, {{PubCol::Dimension, "3"}}, {}, pub + "Dimension must be equal to 1 or 2 or 4 or 8", PubCol::Dimension},
+        {"IntOfEightBytes", 1, {{PubCol::Dimension, "8"}}, {}, ""},
+        {"DimensionNotANumber", 1, {{PubCol::Dimension, "two"}}, {}, pub + "Dimension must be equal to 1 or 2 or 4 or 8"},
+        {"FloatOfTwoBytes", 1, {{PubCol::DataType, "Float"}}, {}, pub + "Dimension must be equal to 4 or 8"},
+        {"TypeTrimmedAndInUpperCase", 1, {{PubCol::DataType, " float "}, {PubCol::Dimension, "8"}}, {}, ""},
+        {"SIntOfThreeBytes", 1, {{PubCol::DataType, "SInt"}, {PubCol::Dimension, "3"}}, {}, ""},
+        {"StringOfNoBytes", 1, {{PubCol::DataType, "String"}, {PubCol::Dimension, "0"}}, {}, pub + "Dimension must be major of 0"},
+        {"PositionPastTheArray", 1, {{PubCol::Position, "1440"}}, {}, pub + "Position must be beetween 0 and 1439", PubCol::Position},
+        {"PositionLastByte", 1, {{PubCol::Position, "1439"}}, {}, ""},
+        {"PositionEmpty", 1, {{PubCol::Position, ""}}, {}, pub + "Position must be beetween 0 and 1439"},
+        {"UnclosedKeyword", 1, {{PubCol::Template, "$VALUE"}}, {}, pub + "Template not Correct, Check the Keywords", PubCol::Template},
+        {"TwoKeywords", 1, {{PubCol::Template, "$VALUE$$TIME$"}}, {}, ""},
+        {"TimerOfZero", 1, {{PubCol::OnTimer, " y "}, {PubCol::Time, "0"}}, {}, pub + "Time(ms) must be between 1 and 1000000000", PubCol::Time},
+        {"TimerAtItsLimit", 1, {{PubCol::OnTimer, "Y"}, {PubCol::Time, "999999999"}}, {}, ""},
+        {"TimerPastItsLimit", 1, {{PubCol::OnTimer, "Y"}, {PubCol::Time, "1000000000"}}, {}, pub + "Time(ms) must be between 1 and 1000000000"},
+        {"TimeUncheckedWithoutTimer", 1, {{PubCol::Time, "0"}}, {}, ""},
+        {"SubscribeDataTypeMissing", 1, {}, {{SubCol::DataType, ""}}, sub + "Data Type must be selected", SubCol::DataType},
+        {"SubscribeIntOfThreeBytes", 1, {}, {{SubCol::DataType, "INT"}, {SubCol::Dimension, "3"}}, sub + "Dimension must be equal to 1 or 2 or 4 or 8"},
+        {"SubscribeFloatOfTwoBytes", 1, {}, {{SubCol::Dimension, "2"}}, sub + "Dimension must be equal to 4 or 8"},
+        {"SubscribeBase64OfNoBytes", 1, {}, {{SubCol::DataType, "Base64"}, {SubCol::Dimension, "-1"}}, sub + "Dimension must be major of 0"},
+        {"SubscribePositionPastTheArray", 1, {}, {{SubCol::Position, "1440"}}, sub + "Position must be beetween 0 and 1439"},
+        {"SubscribeUnclosedKeyword", 1, {}, {{SubCol::Template, "$"}}, sub + "Template not Correct, Check the Keywords"},
+        {"PublishBeforeSubscribe", 1, {{PubCol::Template, "$"}}, {{SubCol::Template, "$"}}, pub + "Template not Correct, Check the Keywords"},
+        {"LaterRowNamed", 1, {{PubCol::Position, "-1", 3}}, {}, "Error row 3!! [MQTT Publish] Position must be beetween 0 and 1439"},
+        {"RulesEndAtTheFirstEmptyTopic", 1, {{PubCol::Topic, " ", 2}, {PubCol::Position, "-1", 3}}, {}, ""},
+        {"OtherModesLikeOne", 2, {{PubCol::DataType, ""}}, {}, pub + "Data Type must be selected"},
+        // Mode 0 shows only the publish template of the checked columns.
+        {"Mode0ChecksThePublishTemplate", 0, {{PubCol::Template, "$a"}}, {}, pub + "Template not Correct, Check the Keywords"},
+        {"Mode0LeavesHiddenColumns", 0, {{PubCol::DataType, ""}, {PubCol::Position, "5000"}, {PubCol::OnTimer, "Y"}}, {{SubCol::Template, "$"}, {SubCol::DataType, ""}}, ""},
+    };
+    // clang-format on
+    run_cases(cases, Publish_Table, Valid_Publish, Subscribe_Table, Valid_Subscribe, check_topic_tables);
+}
+
+const Cells Valid_Read = {{ReadCol::Enable, "Y"},
+                          {ReadCol::IP_Address, "192.168.1.10"},
+                          {ReadCol::Port, "502"},
+                          {ReadCol::Slave_ID, "1"},
+                          {ReadCol::Type, "Holding Register"},
+                          {ReadCol::Address, "0"},
+                          {ReadCol::NPoint, "10"},
+                          {ReadCol::PollTime, "1000"},
+                          {ReadCol::MaxError, "0"},
+                          {ReadCol::Position, "0"},
+                          {ReadCol::Bit, "0"},
+                          {ReadCol::Topic, "plant/t"}};
+const Cells Valid_Write = {{WriteCol::Enable, "Y"},
+                           {WriteCol::IP_Address, "10.0.0.255"},
+                           {WriteCol::Port, "502"},
+                           {WriteCol::Slave_ID, "1"},
+                           {WriteCol::Type, "Coil Status"},
+                           {WriteCol::Address, "0"},
+                           {WriteCol::NPoint, "1"},
+                           {WriteCol::PollTime, "0"},
+                           {WriteCol::MaxError, "0"},
+                           {WriteCol::Position, "0"},
+                           {WriteCol::Bit, "0"}};
+
+TEST(TableValidation, AccessTables) {
+    const std::string rd = "Error row 1!! [Modbus Read] ";
+    const std::string wr = "Error row 1!! [Modbus Write] ";
+    const std::string coils = "Coil Status";
+    // clang-format off
+    const std::vector<CheckCase> cases = {
+        {"ValidRulesMode0", 0, {}, {}, ""},
+        {"ValidRulesMode1", 1, {}, {}, ""},
+        {"DisabledRuleUnchecked", 1, {{ReadCol::Enable, "N"}, {ReadCol::IP_Address, "x"}}, {{WriteCol::Enable, ""}, {WriteCol::Port, "-5"}}, ""},
+        {"EnableMustBeCapitalY", 1, {{ReadCol::Enable, "y"}, {ReadCol::Port, "x"}}, {}, ""},
+        {"EnableTrimmed", 1, {{ReadCol::Enable, " Y "}, {ReadCol::Port, "x"}}, {}, rd + "Port must be between 0 and 65535"},
+        {"ThreePartAddress", 1, {{ReadCol::IP_Address, "192.168.1"}}, {}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)", ReadCol::IP_Address},
+        {"FivePartAddress", 1, {{ReadCol::IP_Address, "192.168.1.2.3"}}, {}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {"AddressWithBlank", 1, {{ReadCol::IP_Address, " 10.0.0.1"}}, {}, rd + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {"PortPastItsRange", 1, {{ReadCol::Port, "65536"}}, {}, rd + "Port must be between 0 and 65535", ReadCol::Port},
+        {"PortAtItsLimits", 1, {{ReadCol::Port, "65535"}}, {{WriteCol::Port, "0"}}, ""},
+        {"SlaveZero", 1, {{ReadCol::Slave_ID, "0"}}, {}, rd + "Slave ID must be between 1 and 247", ReadCol::Slave_ID},
+        {"Slave248", 1, {{ReadCol::Slave_ID, "248"}}, {}, rd + "Slave ID must be between 1 and 247"},
+        {"Slave247", 1, {{ReadCol::Slave_ID, "247"}}, {}, ""},
+        {"NoType", 1, {{ReadCol::Type, " "}}, {}, rd + "Type must be Coil Status or Input Status or Holding Register or Input Register", ReadCol::Type},
+        {"ModbusAddressPastItsRange", 1, {{ReadCol::Address, "65536"}}, {}, rd + "Address must be between 0 and 65535", ReadCol::Address},
+        {"Registers126", 1, {{ReadCol::NPoint, "126"}}, {}, rd + "NPoint must be between 1 and 125", ReadCol::NPoint},
+        {"Registers125", 1, {{ReadCol::NPoint, "125"}, {ReadCol::Position, "0"}}, {}, ""},
+        {"NoPoints", 1, {{ReadCol::NPoint, "0"}}, {}, rd + "NPoint must be between 1 and 125"},
+        {"Coils2000", 1, {{ReadCol::Type, coils}, {ReadCol::NPoint, "2000"}}, {}, ""},
+        {"Inputs2001", 1, {{ReadCol::Type, "input status"}, {ReadCol::NPoint, "2001"}}, {}, rd + "NPoint must be between 1 and 2000"},
+        {"PollTime999Mode0", 0, {{ReadCol::PollTime, "999"}}, {}, rd + "Poll Time must be between 1000 and 100000000", ReadCol::PollTime},
+        {"PollTime999Mode1", 1, {{ReadCol::PollTime, "999"}}, {}, ""},
+        {"PollTime0Mode1", 1, {{ReadCol::PollTime, "0"}}, {}, rd + "Poll Time must be between 1 and 100000000"},
+        {"MaxErrorPastItsRange", 1, {{ReadCol::MaxError, "100000001"}}, {}, rd + "Max Error must be between 0 and 100000000", ReadCol::MaxError},
+        {"PositionPastTheArray", 1, {{ReadCol::Position, "1500"}}, {}, rd + "Position must be between 0 and 1499", ReadCol::Position},
+        {"RegistersEndingOnTheLastByte", 1, {{ReadCol::Position, "1400"}, {ReadCol::NPoint, "50"}}, {}, ""},
+        {"RegistersPastTheLastByte", 1, {{ReadCol::Position, "1400"}, {ReadCol::NPoint, "51"}}, {}, rd + "Too many bytes to save starting from the Position indicate"},
+        {"InputsEndingOnTheLastByte", 1, {{ReadCol::Type, "Input Status"}, {ReadCol::Position, "1499"}, {ReadCol::NPoint, "8"}}, {}, ""},
+        {"InputsPastTheLastByte", 1, {{ReadCol::Type, "Input Status"}, {ReadCol::Position, "1499"}, {ReadCol::NPoint, "8"}, {ReadCol::Bit, "1"}}, {}, rd + "Too many bytes to save starting from the Position indicate"},
+        {"CoilsWithoutStartBit", 1, {{ReadCol::Type, coils}, {ReadCol::Bit, ""}}, {}, rd + "Bit must be between 0 and 7", ReadCol::Bit},
+        {"RegistersWithoutStartBit", 1, {{ReadCol::Bit, ""}}, {}, ""},
+        {"Mode0LeavesThePosition", 0, {{ReadCol::Position, "x"}, {ReadCol::Type, coils}, {ReadCol::Bit, ""}}, {}, ""},
+        {"Mode0NeedsATopic", 0, {{ReadCol::Topic, " "}}, {}, rd + "Select a Topic", ReadCol::Topic},
+        {"Mode1NeedsNoTopic", 1, {{ReadCol::Topic, ""}}, {}, ""},
+        {"WriteRegisters124", 1, {}, {{WriteCol::Type, "Holding Register"}, {WriteCol::NPoint, "124"}}, wr + "NPoint must be between 1 and 123"},
+        {"WriteCoils1968", 1, {}, {{WriteCol::NPoint, "1968"}}, ""},
+        {"WriteCoils1969", 1, {}, {{WriteCol::NPoint, "1969"}}, wr + "NPoint must be between 1 and 1968", WriteCol::NPoint},
+        {"WriteBadAddress", 1, {}, {{WriteCol::IP_Address, "10.0.0.256"}}, wr + "Slave IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)"},
+        {"WriteNoType", 1, {}, {{WriteCol::Type, ""}}, wr + "Type must be Coil Status or Holding Register"},
+        {"WritePollTimeNegative", 1, {}, {{WriteCol::PollTime, "-1"}}, wr + "Poll Time must be between 0 and 100000000", WriteCol::PollTime},
+        {"WriteMaxError", 1, {}, {{WriteCol::MaxError, "x"}}, wr + "Max Error must be between 0 and 100000000", WriteCol::MaxError},
+        {"WritePosition", 1, {}, {{WriteCol::Position, "1500"}}, wr + "Position must be between 0 and 1499", WriteCol::Position},
+        {"WriteCoilsWithoutStartBit", 1, {}, {{WriteCol::Bit, " "}}, wr + "Bit must be between 0 and 7", WriteCol::Bit},
+        {"WriteRegistersPastTheLastByte", 1, {}, {{WriteCol::Type, "Holding Register"}, {WriteCol::Position, "1499"}}, wr + "Too many bytes to read starting from the Position indicate"},
+        {"WriteRulesCheckedInMode0", 0, {}, {{WriteCol::Slave_ID, "0"}}, wr + "Slave ID must be between 1 and 247"},
+        {"ReadBeforeWrite", 1, {{ReadCol::Port, ""}}, {{WriteCol::Port, ""}}, rd + "Port must be between 0 and 65535"},
+        {"LaterRowNamed", 1, {{ReadCol::Slave_ID, "0", 2}}, {}, "Error row 2!! [Modbus Read] Slave ID must be between 1 and 247"},
+    };
+    // clang-format on
+    run_cases(cases, Read_Table, Valid_Read, Write_Table, Valid_Write, check_access_tables);
+}
+
+TEST(TableValidation, AddressesAndTemplates) {
+    struct Address {
+        const char* text;
+        bool invalid;
+    };
+    for (const Address& a :
+         {Address{"10.0.0.255", false}, Address{"0.0.0.0", false}, Address{"255.255.255.255", false},
+          Address{"192.168.1", true}, Address{"192.168.1.2.3", true}, Address{"", true},
+          Address{"1..2.3", true}, Address{"1.2.3.", true}, Address{"1.2.3.256", true},
+          Address{"1.2.3.-1", true}, Address{"a.b.c.d", true}, Address{"1.2.3.4 ", true}})
+        EXPECT_EQ(Check_IP_Address(a.text), a.invalid) << a.text;
+
+    struct Template {
+        const char* text;
+        bool error;
+    };
+    for (const Template& t : {Template{"", false}, Template{"$VALUE$", false}, Template{"$", true},
+                              Template{"a $VALUE$ $TIME", true}, Template{"$A$$B$", false}})
+        EXPECT_EQ(Error_In_Topic_Template(t.text), t.error) << t.text;
+}
+
+TEST(TableValidation, KeywordsByModeCellAndTable) {
+    struct Case {
+        int mode;
+        bool template_cell;
+        int pub_sub;
+        std::vector<std::string> words;
+    };
+    const std::vector<std::string> every = {"$SOURCE$", "$TRAN_ID$", "$FC$",  "$VALUE$",
+                                            "$DATA$",   "$DESC$",    "$TIME$"};
+    const Case cases[] = {
+        {0, true, 0, every}, {0, false, 0, {"$SOURCE$", "$FC$"}},
+        {2, true, 0, every}, {0, true, 1, {}},
+        {0, false, 1, {}},   {1, true, 0, {"$VALUE$", "$DESC$", "$TIME$"}},
+        {1, false, 0, {}},   {1, true, 1, {"$VALUE$"}},
+        {1, false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words;
+        for (const Keyword& k : Laod_Keywords(c.mode, c.template_cell, c.pub_sub))
+            words.emplace_back(k.word);
+        EXPECT_EQ(words, c.words) << c.mode << " " << c.template_cell << " " << c.pub_sub;
+    }
+    // Each keyword has its own description.
+    const TextTable texts;
+    std::vector<std::string> descriptions;
+    for (const Keyword& k : Laod_Keywords(0, true, 0))
+        descriptions.push_back(texts.text(k.description_text));
+    EXPECT_EQ(descriptions.front(), "Modbus TCP Slave Address");
+    EXPECT_EQ(descriptions.back(), "Modbus TCP Timestamp of Frame");
+}
+
+} // namespace
+} // namespace kt
