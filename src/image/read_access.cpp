@@ -1,6 +1,7 @@
 #include "common/text.h"
 #include "image/readers.h"
 #include "image/row_attributes.h"
+#include "tables/table_columns.h"
 
 #include <string>
 
@@ -8,25 +9,42 @@ namespace kt {
 
 namespace {
 
-// Row attributes in the order the access editor writes them; both kinds share the first eight.
-enum Common : std::size_t { Enable, IP_Address, Port, Slave_ID, Type, Address, NPoint, PollTime };
-enum Read : std::size_t { R_MaxError = 8, R_Position, R_Bit, R_Swap, R_SwapWord, R_Index_Topic, R_Mnemonic };
-enum Write : std::size_t {
-    W_OnChange = 8,
-    W_OnCMD,
-    W_MaxError,
-    W_Position,
-    W_Bit,
-    W_Swap,
-    W_SwapWord,
-    W_Mnemonic
-};
-constexpr const char* read_names[] = {"Enable",  "IP_Address", "Port",     "Slave_ID",    "Type",
-                                      "Address", "NPoint",     "PollTime", "MaxError",    "Position",
-                                      "Bit",     "Swap",       "SwapWord", "Index_Topic", "Mnemonic"};
-constexpr const char* write_names[] = {"Enable", "IP_Address", "Port",     "Slave_ID", "Type",     "Address",
-                                       "NPoint", "PollTime",   "OnChange", "OnCMD",    "MaxError", "Position",
-                                       "Bit",    "Swap",       "SwapWord", "Mnemonic"};
+// Row attributes in the order the access editor writes them, named by its table descriptions.
+constexpr auto read_names = attribute_names<stored_count(Read_Columns)>(Read_Columns);
+constexpr auto write_names = attribute_names<stored_count(Write_Columns)>(Write_Columns);
+
+constexpr std::size_t read_slot(int column) {
+    return attribute_slot(Read_Columns, column);
+}
+constexpr std::size_t write_slot(int column) {
+    return attribute_slot(Write_Columns, column);
+}
+
+// Both kinds share their first eight attributes.
+constexpr std::size_t Enable = read_slot(ReadCol::Enable);
+constexpr std::size_t IP_Address = read_slot(ReadCol::IP_Address);
+constexpr std::size_t Port = read_slot(ReadCol::Port);
+constexpr std::size_t Slave_ID = read_slot(ReadCol::Slave_ID);
+constexpr std::size_t Type = read_slot(ReadCol::Type);
+constexpr std::size_t Address = read_slot(ReadCol::Address);
+constexpr std::size_t NPoint = read_slot(ReadCol::NPoint);
+constexpr std::size_t PollTime = read_slot(ReadCol::PollTime);
+static_assert(PollTime == write_slot(WriteCol::PollTime) && Enable == write_slot(WriteCol::Enable));
+
+constexpr std::size_t R_MaxError = read_slot(ReadCol::MaxError);
+constexpr std::size_t R_Position = read_slot(ReadCol::Position);
+constexpr std::size_t R_Bit = read_slot(ReadCol::Bit);
+constexpr std::size_t R_Swap = read_slot(ReadCol::Swap);
+constexpr std::size_t R_SwapWord = read_slot(ReadCol::SwapWord);
+constexpr std::size_t R_Index_Topic = read_slot(ReadCol::Topic);
+
+constexpr std::size_t W_OnChange = write_slot(WriteCol::OnChange);
+constexpr std::size_t W_OnCMD = write_slot(WriteCol::OnCMD);
+constexpr std::size_t W_MaxError = write_slot(WriteCol::MaxError);
+constexpr std::size_t W_Position = write_slot(WriteCol::Position);
+constexpr std::size_t W_Bit = write_slot(WriteCol::Bit);
+constexpr std::size_t W_Swap = write_slot(WriteCol::Swap);
+constexpr std::size_t W_SwapWord = write_slot(WriteCol::SwapWord);
 
 // A row without "Enable" is used; otherwise only "Y" (trimmed, any case) enables it.
 bool enabled(const RowAttributes& r) {
@@ -182,18 +200,19 @@ Status write_row(const RowAttributes& r, TModbusTCPM_Access& e) {
     return Status::success();
 }
 
-Status read_table(pugi::xml_node root, const char* name, std::span<const char* const> names,
+Status read_table(pugi::xml_node root, const TableDesc& desc, std::span<const char* const> names,
                   Status (*read)(const RowAttributes&, TModbusTCPM_Access&), ImageState& image) {
+    const char* name = desc.element;
     const pugi::xml_node table = root.child(name);
     if (!table)
-        return Error{std::string(ModbusTCPM_SetAccess_File) + ": the element \"" + name +
+        return Error{std::string(desc.document) + ": the element \"" + name +
                      "\" is missing under the root element \"" + root.name() +
                      "\"; save the access table again in the Modbus access editor."};
     std::size_t number = 0;
     for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        const RowAttributes r(ModbusTCPM_SetAccess_File, name, ++number, row, names);
+        const RowAttributes r(desc.document, name, ++number, row, names);
         if (!enabled(r))
             continue;
         if (image.Access_Count >= Access_Entry_Count)
@@ -214,11 +233,11 @@ Status read_table(pugi::xml_node root, const char* name, std::span<const char* c
 
 Status Read_ModbusTCPM_SetAccess(pugi::xml_node root, std::uint8_t mode, ImageState& image) {
     image.Access_Count = 0;
-    if (Status s = read_table(root, "Modbus_Read", read_names, read_row, image); !s)
+    if (Status s = read_table(root, Read_Table, read_names, read_row, image); !s)
         return s;
     // The synchronous mode has no write rules; its document may even lack the element.
     if (mode != 0)
-        return read_table(root, "Modbus_Write", write_names, write_row, image);
+        return read_table(root, Write_Table, write_names, write_row, image);
     return Status::success();
 }
 

@@ -2,6 +2,7 @@
 #include "common/xml.h"
 #include "image/readers.h"
 #include "image/row_attributes.h"
+#include "tables/table_columns.h"
 
 #include <algorithm>
 #include <array>
@@ -13,51 +14,41 @@ namespace {
 
 constexpr const char* Default_Template = "$VALUE$";
 
-// Row attributes in the order the topic editor writes them.
-enum Publish : std::size_t {
-    P_Topic,
-    P_Retained,
-    P_QoS,
-    P_DataType,
-    P_Dimension,
-    P_Position,
-    P_IPAddress,
-    P_FormatHex,
-    P_InputTemplate,
-    P_Template,
-    P_OnChange,
-    P_OnCMD,
-    P_OnTimer,
-    P_Time,
-    P_Mnemonic
-};
-constexpr const char* publish_names[] = {"Topic",    "Retained",  "QoS",       "DataType",      "Dimension",
-                                         "Position", "IPAddress", "FormatHex", "InputTemplate", "Template",
-                                         "OnChange", "OnCMD",     "OnTimer",   "Time",          "Mnemonic"};
+// Row attributes in the order the topic editor writes them, named by its table descriptions.
+constexpr auto publish_names = attribute_names<stored_count(Publish_Columns)>(Publish_Columns);
+constexpr auto subscribe_names = attribute_names<stored_count(Subscribe_Columns)>(Subscribe_Columns);
 
-enum Subscribe : std::size_t {
-    S_Topic,
-    S_Retained,
-    S_QoS,
-    S_DataType,
-    S_Dimension,
-    S_Position,
-    S_IPAddress,
-    S_Port,
-    S_EthType,
-    S_InputTemplate,
-    S_FormatHex,
-    S_Template,
-    S_Mnemonic
-};
-constexpr const char* subscribe_names[] = {"Topic",     "Retained",  "QoS",     "DataType", "Dimension",
-                                           "Position",  "IPAddress", "Port",    "EthType",  "InputTemplate",
-                                           "FormatHex", "Template",  "Mnemonic"};
+constexpr std::size_t publish_slot(int column) {
+    return attribute_slot(Publish_Columns, column);
+}
+constexpr std::size_t subscribe_slot(int column) {
+    return attribute_slot(Subscribe_Columns, column);
+}
+
+constexpr std::size_t P_Topic = publish_slot(PubCol::Topic);
+constexpr std::size_t P_Retained = publish_slot(PubCol::Retained);
+constexpr std::size_t P_QoS = publish_slot(PubCol::QoS);
+constexpr std::size_t P_DataType = publish_slot(PubCol::DataType);
+constexpr std::size_t P_Dimension = publish_slot(PubCol::Dimension);
+constexpr std::size_t P_Position = publish_slot(PubCol::Position);
+constexpr std::size_t P_Template = publish_slot(PubCol::Template);
+constexpr std::size_t P_OnChange = publish_slot(PubCol::OnChange);
+constexpr std::size_t P_OnCMD = publish_slot(PubCol::OnCMD);
+constexpr std::size_t P_OnTimer = publish_slot(PubCol::OnTimer);
+constexpr std::size_t P_Time = publish_slot(PubCol::Time);
+constexpr std::size_t P_Mnemonic = publish_slot(PubCol::Mnemonic);
+
+constexpr std::size_t S_Topic = subscribe_slot(SubCol::Topic);
+constexpr std::size_t S_QoS = subscribe_slot(SubCol::QoS);
+constexpr std::size_t S_DataType = subscribe_slot(SubCol::DataType);
+constexpr std::size_t S_Dimension = subscribe_slot(SubCol::Dimension);
+constexpr std::size_t S_Position = subscribe_slot(SubCol::Position);
+constexpr std::size_t S_Template = subscribe_slot(SubCol::Template);
 
 Result<pugi::xml_node> table_element(pugi::xml_node root, const char* name) {
     const pugi::xml_node table = root.child(name);
     if (!table)
-        return Error{std::string(MQTT_Set_Topic_File) + ": the element \"" + name +
+        return Error{std::string(Publish_Table.document) + ": the element \"" + name +
                      "\" is missing under the root element \"" + root.name() +
                      "\"; save the topic table again in the MQTT topic editor."};
     return table;
@@ -236,12 +227,12 @@ std::optional<TemplateSpan> Scan_Template_Span(std::string_view template_text) {
 
 Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf) {
     const std::uint8_t mode = conf.mode();
-    const bool allow_cr_lf = child_text(root.child("MQTT_Options"), "Option_Allow_CR_LF") == "Y";
+    const bool allow_cr_lf = child_text(root.child(Topic_Options), Topic_Allow_CR_LF) == "Y";
 
-    Result<pugi::xml_node> publish = table_element(root, "MQTT_Publish");
+    Result<pugi::xml_node> publish = table_element(root, Publish_Table.element);
     if (!publish)
         return publish.error();
-    Result<pugi::xml_node> subscribe = table_element(root, "MQTT_Subscribe");
+    Result<pugi::xml_node> subscribe = table_element(root, Subscribe_Table.element);
     if (!subscribe)
         return subscribe.error();
 
@@ -251,7 +242,7 @@ Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf) {
     for (pugi::xml_node row = publish->first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        const RowAttributes r(MQTT_Set_Topic_File, "MQTT_Publish", i + 1, row, publish_names);
+        const RowAttributes r(Publish_Table.document, Publish_Table.element, i + 1, row, publish_names);
         if (Status s = read_publish_row(r, mode, allow_cr_lf, conf.Publish_Data[i]); !s)
             return s;
         ++i;
@@ -268,7 +259,7 @@ Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf) {
     for (pugi::xml_node row = subscribe->first_child(); row && i < k; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
-        const RowAttributes r(MQTT_Set_Topic_File, "MQTT_Subscribe", i + 1, row, subscribe_names);
+        const RowAttributes r(Subscribe_Table.document, Subscribe_Table.element, i + 1, row, subscribe_names);
         if (Status s = read_subscribe_row(r, mode, conf.Topic_Filters[i], conf.Topic_Filter_QoS[i],
                                           conf.Subscribe_Data[i]);
             !s)
