@@ -38,6 +38,16 @@ void print_help(std::ostream& out) {
            "Exit codes: 0 success, 1 the command failed, 2 wrong command or arguments.\n";
 }
 
+// A command whose output did not arrive in full (a full disk, a closed pipe) has failed,
+// whatever it did besides.
+int output_written(int code, const std::string& command, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out)
+        return code;
+    err << "kt40551 " << command << ": the output could not be written\n";
+    return code == Exit_Ok ? Exit_Failed : code;
+}
+
 } // namespace
 
 int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -52,19 +62,21 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return Exit_Usage;
         }
         print_help(out);
-        return Exit_Ok;
+        return output_written(Exit_Ok, "help", out, err);
     }
     for (const Command& c : commands) {
         if (word != c.name)
             continue;
+        int code = Exit_Failed;
         try {
-            return c.run(ToolCall{{args.begin() + 1, args.end()}, out, err});
+            code = c.run(ToolCall{{args.begin() + 1, args.end()}, out, err});
         } catch (const std::bad_alloc&) {
             // A document too large for the memory left: reported, and nothing was written.
             err << "kt40551 " << c.name
                 << ": there is not enough memory for this project; nothing was written\n";
             return Exit_Failed;
         }
+        return output_written(code, word, out, err);
     }
     err << "kt40551: unknown command '" << word << "'; 'kt40551 help' lists the commands\n";
     return Exit_Usage;

@@ -42,12 +42,8 @@ int cmd_texts(const ToolCall& call) {
         call.err << "kt40551 texts: " << file.error().message << "\n";
         return Exit_Failed;
     }
+    // The dispatcher reports an output that could not be written.
     call.out.write(file->data(), static_cast<std::streamsize>(file->size()));
-    call.out.flush();
-    if (!call.out) {
-        call.err << "kt40551 texts: the table could not be written to the output\n";
-        return Exit_Failed;
-    }
     return Exit_Ok;
 }
 
