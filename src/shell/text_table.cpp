@@ -153,10 +153,12 @@ void Load_Language(TextTable& table, const std::filesystem::path& language_dir, 
 }
 
 Result<std::string> Write_Lng(const std::vector<std::string>& texts) {
+    const std::vector<std::string>& english = english_texts();
     std::string out = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string& text = texts[i];
-        if (text == blank())
+        // A blank that replaces a built-in text is an entry like any other.
+        if (text == blank() && (i >= english.size() || english[i] == blank()))
             continue;
         const auto refuse = [i](const char* why) {
             return Error{"Text " + std::to_string(i) + " cannot be written to a language file: " + why};

@@ -53,10 +53,10 @@ private:
 void Load_Language(TextTable& table, const std::filesystem::path& language_dir, std::string& language);
 
 /// Writes `texts` as a language file for translators: UTF-8 with a byte-order mark, one line
-/// "STR<index> = <text>" ending in CR LF per entry that is not the single blank " ", in index
-/// order; a text that is empty or begins or ends with a blank stands between two "¶".
-/// Fails, naming the entry, for a text that no language file can hold (a line break, "/#/",
-/// or a "¶" in a text that must be written between two "¶").
+/// "STR<index> = <text>" ending in CR LF per entry, in index order, leaving out only the entries
+/// that are the single blank " " in the built-in table as well; a text that is empty or begins or ends with a
+/// blank stands between two "¶". Fails, naming the entry, for a text that no language file can hold (a line
+/// break, "/#/", or a "¶" in a text that must be written between two "¶").
 Result<std::string> Write_Lng(const std::vector<std::string>& texts);
 
 } // namespace kt

@@ -69,7 +69,7 @@ TEST(TextsCommand, OutputReadsBackAsTheSameTable) {
         std::ofstream lng(file, std::ios::binary);
         lng << "\xEF\xBB\xBF";
         for (int i = 0; i < Text_Bound; ++i) {
-            switch (i % 6) {
+            switch (i % 7) {
             case 0:
                 lng << "STR" << i << " = Text " << i << "\r\n";
                 break;
@@ -88,6 +88,9 @@ TEST(TextsCommand, OutputReadsBackAsTheSameTable) {
             case 4:
                 lng << "STR" << i << " = caf\xC3\xA9 \xE2\x82\xAC\n";
                 break;
+            case 5:
+                lng << "STR" << i << " = \xC2\xB6 \xC2\xB6\n"; // a single blank, also over an English text
+                break;
             default:
                 break; // stays English
             }
@@ -100,6 +103,8 @@ TEST(TextsCommand, OutputReadsBackAsTheSameTable) {
     TextTable expected, read;
     expected.Load_Lng(file);
     ASSERT_EQ(expected[1], " lead and trail 1 ");
+    ASSERT_EQ(expected[12], " ");
+    ASSERT_NE(TextTable()[12], " ");
     read.Load_Lng_Bytes(r.out);
     for (int i = 0; i < Text_Bound; ++i)
         ASSERT_EQ(read[i], expected[i]) << "entry " << i;
