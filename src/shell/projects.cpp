@@ -30,9 +30,11 @@ bool name_taken(const fs::path& projects, std::string_view name) {
 } // namespace
 
 CreatedProject create_project(const fs::path& projects, std::string_view name) {
-    if (name.empty())
+    if (trim(name).empty())
         return {ProjectRefusal::Empty, {}};
-    if (!is_plain_file_name(name))
+    // Blanks around the name would make two projects look alike, and a leading "." hides the
+    // folder from the project list; neither name could be told or found again.
+    if (!is_plain_file_name(name) || trim(name).size() != name.size() || name.front() == '.')
         return {ProjectRefusal::Invalid, {}};
     if (name_taken(projects, name))
         return {ProjectRefusal::Exists, {}};

@@ -15,9 +15,9 @@ namespace kt {
 /// Why a new project was refused, as the index of the text the new-project window shows.
 enum class ProjectRefusal : int {
     None = 0,
-    Invalid = 105, ///< the name does not name exactly one new folder inside PROJECTS
+    Invalid = 105, ///< not exactly one new folder inside PROJECTS, blanks around it, or a leading "."
     Exists = 106,  ///< a folder of that name (in any letter case) is already there
-    Empty = 107,   ///< no name typed
+    Empty = 107,   ///< no name typed, or blanks only
 };
 
 struct CreatedProject {
@@ -26,7 +26,8 @@ struct CreatedProject {
 };
 
 /// Creates the project folder `projects`/`name` and its "bin" folder (a missing "bin" shows up
-/// when the bank files are written). The name is taken exactly as typed. A name that exists
+/// when the bank files are written). The name is taken exactly as typed; one that could not be
+/// told apart or listed again (blanks around it, a leading ".") is refused. A name that exists
 /// with other letter case counts as existing: projects are found again ignoring case, so two
 /// of them must not differ in case only. Nothing is created when the result is a refusal.
 CreatedProject create_project(const std::filesystem::path& projects, std::string_view name);

@@ -29,6 +29,13 @@ TEST(CreateProject, RefusesNamesThatAreNotOneNewFolderInsideProjects) {
         ProjectRefusal refusal;
     } cases[] = {
         {"", ProjectRefusal::Empty},
+        {" ", ProjectRefusal::Empty},
+        {"  \t ", ProjectRefusal::Empty},
+        {" padded ", ProjectRefusal::Invalid},
+        {" lead", ProjectRefusal::Invalid},
+        {"trail ", ProjectRefusal::Invalid},
+        {".hidden", ProjectRefusal::Invalid},
+        {". x", ProjectRefusal::Invalid},
         {".", ProjectRefusal::Invalid},
         {"..", ProjectRefusal::Invalid},
         {"a/b", ProjectRefusal::Invalid},
@@ -54,7 +61,7 @@ TEST(CreateProject, CreatesTheFolderWithAnEmptyBin) {
     const fs::path projects = dir.path() / "PROJECTS";
     fs::create_directories(projects);
     // Taken exactly as typed: blanks and dots inside the name stay.
-    for (const std::string name : {"Plant A", " padded ", "v1.2", "ä-ü"}) {
+    for (const std::string name : {"Plant A", "v1.2", "v1.", "ä-ü"}) {
         const CreatedProject r = create_project(projects, name);
         ASSERT_EQ(r.refusal, ProjectRefusal::None) << name;
         EXPECT_EQ(r.folder, projects / name);
