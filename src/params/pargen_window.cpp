@@ -8,6 +8,7 @@
 #include "params/pargen_validation.h"
 #include "params/pargen_window_texts.h"
 #include "shell/app_state.h"
+#include "shell/drop_down_list.h"
 #include "shell/product.h"
 #include "shell/project_layout.h"
 #include "shell/text_table.h"
@@ -56,6 +57,9 @@ constexpr std::array Certificate_Buttons = std::to_array<CertificateButton>({
     {"Btn_TLS_Client_Cert", "E_TLS_Client_Cert"},
     {"Btn_TLS_Client_Cert_Key", "E_TLS_Client_Cert_Key"},
 });
+
+constexpr const char* Discard_Question =
+    "The communication parameters have been changed. Do you want to discard the changes?";
 
 constexpr const char* Overwrite_Question =
     "This file is already present in Certificates folder. Do you want to overwrite?";
@@ -132,6 +136,7 @@ void TFParGen::FormCreate() {
     showValues(new_document_values());
     Move_GroupBoxs();
     Set_Lang();
+    unchanged_ = currentValues();
 }
 
 void TFParGen::Order_TAB_Panels() {
@@ -203,7 +208,7 @@ QWidget* TFParGen::createControl(const ControlInfo& info, QWidget* parent) {
         break;
     }
     case WidgetKind::ComboBox: {
-        auto* list = new QComboBox(parent);
+        auto* list = new DropDownList(parent);
         list->setEditable(false);
         if (element)
             for (const std::string& entry : list_entry_texts(*element, texts_))
@@ -292,6 +297,7 @@ bool TFParGen::loadDocument() {
     }
     showValues(*loaded);
     Move_GroupBoxs();
+    unchanged_ = currentValues();
     return true;
 }
 
@@ -376,7 +382,16 @@ void TFParGen::Btn_OKClick() {
         return;
     }
     held_ = values;
+    unchanged_ = values;
     accept();
+}
+
+void TFParGen::reject() {
+    // Cancel, Escape and the close box all end here; edits are dropped only when the user says so.
+    if (isVisible() && currentValues() != unchanged_ &&
+        platform_.boxes.yesNo(this, QString::fromUtf8(Discard_Question)) != MessageBoxes::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void TFParGen::Btn_OnCertificate(int button_index) {
@@ -435,8 +450,13 @@ bool TFParGen::KeyPress(QWidget* box) {
         return true;
     QWidget* successor = control(*next);
     // The successor must be able to take the focus: shown, enabled and on an open, enabled panel.
-    if (successor && successor->isVisibleTo(this) && successor->isEnabled())
+    if (successor && successor->isVisibleTo(this) && successor->isEnabled()) {
         successor->setFocus(Qt::OtherFocusReason);
+        // As an edit box that gets the focus from the keyboard, the next box has its text
+        // selected, so that typing on replaces the old octet instead of adding to it.
+        if (auto* next_box = qobject_cast<QLineEdit*>(successor))
+            next_box->selectAll();
+    }
     return true;
 }
 

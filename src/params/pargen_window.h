@@ -47,6 +47,9 @@ public:
     /// Re-runs the layout rules on the current values and applies them.
     void Move_GroupBoxs();
 
+    /// Cancel, Escape and the close box: after a change, asks whether to discard it first.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -79,7 +82,8 @@ private:
     std::vector<QWidget*> controls_;         ///< one per catalogue entry, same order
     std::vector<QWidget*> element_controls_; ///< one per document element, same order
 
-    ParGenValues held_; ///< the values last shown; keeps what a control cannot show
+    ParGenValues held_;      ///< the values last shown; keeps what a control cannot show
+    ParGenValues unchanged_; ///< what the controls held after the last load or save
     Layout layout_;
     bool showing_values_ = false; ///< suppresses layout re-runs while values are put on the controls
 };

@@ -85,6 +85,7 @@ TFAbout::TFAbout(const AppState& state, Platform platform, QWidget* parent)
 void TFAbout::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
+    center_on_screen(this);
 }
 
 void TFAbout::FormShow() {

@@ -41,6 +41,9 @@ TFOpenConf::TFOpenConf(const AppState& state, const TextTable& texts, QWidget* p
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TFOpenConf::ListBox1Click);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // OK is the default button, so Enter opens the selected name; so does a double click on it.
+    Btn_OK->setDefault(true);
+    connect(ListBox1, &QListWidget::doubleClicked, this, &QDialog::accept);
 
     resize(377, 351);
     Set_Lang();

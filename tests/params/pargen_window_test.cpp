@@ -10,6 +10,7 @@
 #include "gui/fake_platform.h"
 #include "test_support/temp_dir.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +20,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace kt {
@@ -192,9 +197,10 @@ TEST_F(ParGenWindow, EditsValidateSaveAndReload) {
     EXPECT_EQ(list(*w, "CB_Select_Device_Device")->currentIndex(), 1);
     EXPECT_TRUE(find<CategoryPanel>(*w, "CP_WiFi2")->isExpanded());
 
-    // Cancel after edits writes nothing.
+    // Cancel after edits (and Yes to dropping them) writes nothing.
     const std::string before = saved_document();
     edit(*w, "E_MQTT_Server")->setText(QStringLiteral("elsewhere"));
+    fake.answers.push_back(MessageBoxes::Answer::Yes);
     find<QPushButton>(*w, "Btn_Cancel")->click();
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(saved_document(), before);
@@ -290,6 +296,108 @@ TEST_F(ParGenWindow, DotKeyMovesAlongTheChainAndIsNeverEntered) {
     wifi->setFocus();
     type(wifi, Qt::Key_Period, QStringLiteral("."));
     EXPECT_EQ(w->focusWidget(), wifi);
+}
+
+// The box that the dot moves to has its text selected, so typing an address over the old one
+// replaces every octet.
+TEST_F(ParGenWindow, TypingAnAddressOverTheOldOneReplacesEveryOctet) {
+    auto w = open();
+    const struct {
+        const char* boxes[4];
+        const char* old_octets[4];
+        const char* typed;
+        const char* octets[4];
+    } cases[] = {
+        {{"E_Ethernet_IP1", "E_Ethernet_IP2", "E_Ethernet_IP3", "E_Ethernet_IP4"},
+         {"192", "168", "2", "205"},
+         "10.1.2.3",
+         {"10", "1", "2", "3"}},
+        {{"E_EthConn_Pri_DNS_IP1", "E_EthConn_Pri_DNS_IP2", "E_EthConn_Pri_DNS_IP3", "E_EthConn_Pri_DNS_IP4"},
+         {"8", "8", "8", "8"},
+         "10.0.0.1",
+         {"10", "0", "0", "1"}},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 4; ++i)
+            edit(*w, c.boxes[i])->setText(QString::fromUtf8(c.old_octets[i]));
+        QLineEdit* first = edit(*w, c.boxes[0]);
+        first->setFocus();
+        first->selectAll();
+        for (const char* ch = c.typed; *ch; ++ch) {
+            const Qt::Key key = *ch == '.' ? Qt::Key_Period : static_cast<Qt::Key>(Qt::Key_0 + (*ch - '0'));
+            type(w->focusWidget(), key, QString(QChar::fromLatin1(*ch)));
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(edit(*w, c.boxes[i])->text(), QString::fromUtf8(c.octets[i]))
+                << c.typed << " box " << i;
+    }
+}
+
+// Cancel, Escape and the close box ask before dropping changes, and close at once without any.
+TEST_F(ParGenWindow, ClosingAfterAChangeAsksWhetherToDiscardIt) {
+    const std::pair<const char*, std::function<void(TFParGen&)>> ways[] = {
+        {"Cancel", [](TFParGen& w) { find<QPushButton>(w, "Btn_Cancel")->click(); }},
+        {"Escape",
+         [](TFParGen& w) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&w, &escape);
+         }},
+        {"close box", [](TFParGen& w) { w.close(); }},
+    };
+    const struct {
+        const char* name;
+        bool change;
+        std::optional<MessageBoxes::Answer> answer; ///< nothing: no question may be asked
+        bool closes;
+    } cases[] = {
+        {"unchanged", false, std::nullopt, true},
+        {"changed, keep editing", true, MessageBoxes::Answer::No, false},
+        {"changed, discard", true, MessageBoxes::Answer::Yes, true},
+    };
+    for (const auto& [way, close_it] : ways) {
+        for (const auto& c : cases) {
+            auto w = open();
+            fake.boxes_shown.clear();
+            fake.answers.clear();
+            if (c.change)
+                check(*w, "CB_MQTT_WillFlag")->click();
+            if (c.answer)
+                fake.answers.push_back(*c.answer);
+            close_it(*w);
+            EXPECT_EQ(w->isVisible(), !c.closes) << way << ", " << c.name;
+            EXPECT_EQ(fake.boxes_shown.size(), c.answer ? 1u : 0u) << way << ", " << c.name;
+            if (c.answer && !fake.boxes_shown.empty()) {
+                EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNo);
+            }
+            if (!c.closes) {
+                EXPECT_TRUE(check(*w, "CB_MQTT_WillFlag")->isChecked()) << "the edit stays";
+            }
+            EXPECT_FALSE(fs::exists(state.File_ParGen)) << way << ", " << c.name;
+        }
+    }
+}
+
+// A drop-down shows entries wider than its box whole (the device variant "Ethernet Cable +
+// Mobile Connection", a longer translation), also in a style whose drop-downs are only as
+// wide as their box by themselves.
+TEST_F(ParGenWindow, DropDownsAreWideEnoughForTheirEntries) {
+    texts.Load_Lng_Bytes("STR637 = A working mode whose translation is much longer than its list box\n");
+    auto w = open();
+    const std::unique_ptr<QStyle> narrow(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_TRUE(narrow);
+    for (QComboBox* box : w->findChildren<QComboBox*>()) {
+        box->setStyle(narrow.get());
+        box->showPopup();
+        QAbstractItemView* entries = box->view();
+        EXPECT_GE(entries->viewport()->width(), entries->sizeHintForColumn(0))
+            << box->objectName().toStdString();
+        box->hidePopup();
+        box->setStyle(nullptr);
+    }
+    QComboBox* mode = list(*w, "CB_WorkMode_WorkMode");
+    mode->showPopup();
+    EXPECT_GT(mode->view()->viewport()->width(), mode->width());
+    mode->hidePopup();
 }
 
 TEST_F(ParGenWindow, MouseWheelScrollsTheGroupNotTheList) {

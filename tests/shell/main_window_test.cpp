@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -305,6 +306,23 @@ TEST_F(MainWindow, WebAddressesOpenThroughTheDesktop) {
     click("Btn_Info");
     ASSERT_EQ(fake.opened.size(), 2u);
     EXPECT_EQ(fake.opened[1], home);
+}
+
+TEST_F(MainWindow, DialogsShowCentredOnTheScreen) {
+    start();
+    const std::pair<const char*, QDialog*> dialogs[] = {
+        {"new project", window->newProjectWindow()},
+        {"open project", window->openConfWindow()},
+        {"About", window->aboutWindow()},
+    };
+    for (const auto& [name, dialog] : dialogs) {
+        dialog->move(0, 0);
+        dialog->show();
+        const QPoint offset =
+            dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << name << ": " << offset.x() << ", " << offset.y();
+        dialog->hide();
+    }
 }
 
 TEST_F(MainWindow, StartProgramWaitsUpTo150Seconds) {

@@ -5,9 +5,13 @@
 #include "shell/text_table.h"
 #include "test_support/temp_dir.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kt {
@@ -39,7 +43,8 @@ TEST_F(ProjectWindows, NewProjectRefusesBadNamesAndStaysOpen) {
     ASSERT_TRUE(edit && ok);
 
     const std::pair<const char*, int> cases[] = {
-        {"", 107}, {"..", 105}, {"a/b", 105}, {"a\\b", 105}, {"/abs", 105}, {"existing", 106},
+        {"", 107},     {"   ", 107},    {"..", 105},     {"a/b", 105},     {"a\\b", 105},
+        {"/abs", 105}, {" Plant", 105}, {"Plant ", 105}, {".hidden", 105}, {"existing", 106},
     };
     for (const auto& [name, text_index] : cases) {
         fake.boxes_shown.clear();
@@ -99,6 +104,38 @@ TEST_F(ProjectWindows, OpenListsProjectsAndPreselectsTheActiveOne) {
     // Choosing another entry (mouse or keyboard) changes the chosen name.
     list->setCurrentRow(1);
     EXPECT_EQ(*w.Name_Conf(), "beta");
+
+    // Enter (OK is the default button) and a double click on a name both open it.
+    auto* ok = w.findChild<QPushButton*>(QStringLiteral("Btn_OK"));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->isDefault());
+    const std::pair<const char*, std::function<void()>> openings[] = {
+        {"Enter",
+         [&] {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(list, &enter);
+         }},
+        {"double click",
+         [&] {
+             const QPoint at = list->visualItemRect(list->item(2)).center();
+             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                       QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                 const bool down = type != QEvent::MouseButtonRelease;
+                 QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                               down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                 QApplication::sendEvent(list->viewport(), &e);
+             }
+         }},
+    };
+    for (const auto& [how, open] : openings) {
+        state.Path_Conf.clear();
+        w.show();
+        list->setFocus();
+        open();
+        EXPECT_FALSE(w.isVisible()) << how;
+        EXPECT_EQ(w.result(), QDialog::Accepted) << how;
+        EXPECT_EQ(*w.Name_Conf(), how == std::string_view("Enter") ? "Alpha" : "Gamma") << how;
+    }
 
     // A folder removed while the program runs is simply no longer listed.
     fs::remove_all(state.Path_Projects);
