@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "params/pargen_check.h"
 #include "shell/project_layout.h"
+#include "tables/table_check.h"
 
 #include <ostream>
 #include <system_error>
@@ -19,6 +20,8 @@ struct DocumentCheck {
 // One line per document, in the order in which the compile reads them.
 const DocumentCheck Document_Checks[] = {
     {ParGen_File, check_pargen},
+    {MQTT_Set_Topic_File, check_topic_document},
+    {ModbusTCPM_SetAccess_File, check_access_document},
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tables/table_check.h"
 #include "tables/table_documents.h"
 #include "tables/table_notices.h"
 
@@ -321,6 +322,34 @@ TEST(TableDocuments, SavesAreWholeOrNothing) {
     const fs::path good = dir.path() / "saved.xml";
     ASSERT_TRUE(save_topic_document(good, pub, sub, true));
     EXPECT_EQ(bytes_of(good), topic_document_text(pub, sub, true));
+}
+
+// The access check links the read rules to the topics as the window does.
+TEST(TableDocuments, AccessCheckNeedsTheTopicDocument) {
+    TempDir dir;
+    const TextTable texts;
+    const std::string access = bytes_of(data("access_saved.xml"));
+    ASSERT_TRUE(write_file_atomic(dir.path() / ModbusTCPM_SetAccess_File, access));
+    // Without topics, the linked rule of row 1 has no topic to show in mode 0.
+    Result<std::optional<std::string>> verdict = check_access_document(dir.path(), texts);
+    ASSERT_TRUE(verdict) << verdict.error().message;
+    EXPECT_EQ(*verdict, "Error row 1!! [Modbus Read] Select a Topic");
+
+    ASSERT_TRUE(write_file_atomic(dir.path() / MQTT_Set_Topic_File, bytes_of(data("topics_saved.xml"))));
+    // Linked, row 1 passes; row 3 links to no topic.
+    verdict = check_access_document(dir.path(), texts);
+    ASSERT_TRUE(verdict) << verdict.error().message;
+    EXPECT_EQ(*verdict, "Error row 3!! [Modbus Read] Select a Topic");
+
+    ASSERT_TRUE(write_file_atomic(dir.path() / MQTT_Set_Topic_File,
+                                  "<MQTT_Set_Topic><MQTT_Publish/></MQTT_Set_Topic>"));
+    verdict = check_access_document(dir.path(), texts);
+    ASSERT_FALSE(verdict);
+    EXPECT_EQ(
+        verdict.error().message,
+        "ModbusTCPM_SetAccess.xml links its read rules to the publish topics of MQTT_Set_Topic.xml, which "
+        "cannot be read: MQTT_Set_Topic.xml: the element \"MQTT_Subscribe\" is missing under the root "
+        "element \"MQTT_Set_Topic\".");
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kt {
+
+class TextTable;
+
+/// Checks the "MQTT_Set_Topic.xml" of a project folder exactly as the topic window does on OK,
+/// in the working mode the window reads from "ParGen.xml". Gives nothing when it passes (also
+/// when there is no document: the window shows empty tables) and the window's message when it
+/// does not; a document that cannot be read gives an Error with the reader's message.
+Result<std::optional<std::string>> check_topic_document(const std::filesystem::path& project_dir,
+                                                        const TextTable& texts);
+
+/// Checks the "ModbusTCPM_SetAccess.xml" of a project folder exactly as the access window does
+/// on OK, with its read rules linked to the publish topics of "MQTT_Set_Topic.xml".
+Result<std::optional<std::string>> check_access_document(const std::filesystem::path& project_dir,
+                                                         const TextTable& texts);
+
+/// The publish topics that read rules link to, from the project's "MQTT_Set_Topic.xml"; an
+/// Error, naming both documents, when that document cannot be read.
+Result<std::vector<std::string>> load_publish_topics(const std::filesystem::path& topics_file);
+
+} // namespace kt
