@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,17 @@ struct FileContent {
 
 /// Writes several files as one set: every file is first written completely to a temporary
 /// file beside its target, and only when all of them are complete are they renamed into place.
-/// A failure while writing leaves every target untouched.
+/// A failure while writing leaves every target untouched. When a rename fails, the targets
+/// replaced before it are put back from their previous files, which are kept under temporary
+/// names until the whole set is in place. Temporary files of the targets' own naming that a
+/// stopped program left behind are removed first.
 Status write_files_atomic(const std::vector<FileContent>& files);
+
+/// Moves a file into place, replacing the target; gives 0 or the errno value of the failure.
+using RenameFile = std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)>;
+
+/// write_files_atomic with the renames done by `rename_file`, so that tests can make one fail.
+Status write_files_atomic(const std::vector<FileContent>& files, const RenameFile& rename_file);
 
 /// True when `name` names exactly one entry directly inside a folder: not empty, not "." or
 /// "..", and free of folder separators ("/", "\\") and NUL characters. Names that come from
