@@ -450,13 +450,8 @@ bool TFParGen::KeyPress(QWidget* box) {
         return true;
     QWidget* successor = control(*next);
     // The successor must be able to take the focus: shown, enabled and on an open, enabled panel.
-    if (successor && successor->isVisibleTo(this) && successor->isEnabled()) {
-        successor->setFocus(Qt::OtherFocusReason);
-        // As an edit box that gets the focus from the keyboard, the next box has its text
-        // selected, so that typing on replaces the old octet instead of adding to it.
-        if (auto* next_box = qobject_cast<QLineEdit*>(successor))
-            next_box->selectAll();
-    }
+    if (successor && successor->isVisibleTo(this) && successor->isEnabled())
+        focus_for_typing(successor);
     return true;
 }
 

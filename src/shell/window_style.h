@@ -52,6 +52,10 @@ QWidget* button_bar(QWidget* window, const char* name, int height, std::initiali
 /// The rich text of a link label: `text` as a link to `target`.
 QString link_html(const QString& target, const QString& text);
 
+/// Gives `box` the focus as the keyboard does: an edit box gets its whole text selected, so
+/// that typing replaces the old text (the dot key of the address boxes moves on with it).
+void focus_for_typing(QWidget* box);
+
 /// The maker's web address as a person reads it: the host part of the server address.
 QString web_address_text(std::string_view server);
 
