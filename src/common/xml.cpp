@@ -150,7 +150,9 @@ namespace {
 // pugixml escapes every control character as "&#NN;" (two digits), but XML 1.0 has no such
 // characters besides tab, line feed and carriage return, so a conforming reader refuses the
 // whole document. They are dropped on save, as are U+FFFE and U+FFFF, and bytes that are not
-// UTF-8 become U+FFFD: no text can make a saved document unreadable.
+// UTF-8 become U+FFFD: no text can make a saved document unreadable. pugixml writes a carriage
+// return in an element's text as it is, which every reader turns into a line feed; it is
+// written as a reference instead, so the text reads back unchanged.
 std::string only_xml_characters(std::string text) {
     constexpr std::string_view Replacement = "\xEF\xBF\xBD";
     auto non_xml_at = [&text](std::size_t i) -> std::size_t { // bytes to drop at i, or 0
@@ -166,7 +168,7 @@ std::string only_xml_characters(std::string text) {
         return 0;
     };
     const bool clean = text.find("&#") == std::string::npos && text.find("\xEF\xBF") == std::string::npos &&
-                       first_non_utf8(text) == std::string::npos;
+                       text.find('\r') == std::string::npos && first_non_utf8(text) == std::string::npos;
     if (clean)
         return text;
     std::string out;
@@ -177,6 +179,11 @@ std::string only_xml_characters(std::string text) {
             continue;
         }
         const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\r') {
+            out += "&#13;";
+            ++i;
+            continue;
+        }
         if (b < 0x80) {
             out += text[i++];
             continue;

@@ -156,7 +156,7 @@ TEST(XmlToString, WritesOnlyCharactersThatXmlCanCarry) {
          "a\x01\x08\x0B\x0C\x1F"
          "b",
          "ab"},
-        {"tab and line feed stay", "a\tb\nc", "a\tb\nc"},
+        {"tab and line breaks stay", "a\tb\nc\r\nd\re", "a\tb\nc\r\nd\re"},
         {"U+FFFE and U+FFFF",
          "a\xEF\xBF\xBE\xEF\xBF\xBF"
          "b\xEF\xBF\xBD",

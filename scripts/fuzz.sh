@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/) with clang and runs each for SECONDS seconds, starting
+# from the seed corpora in fuzz/corpus with the dictionary of the documents' names. The
+# growing corpora stay in build-fuzz/corpus; an input that breaks a target is kept in
+# build-fuzz/findings and makes the script fail.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]    (default 30 seconds, every target)
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+
+KT_PACKAGES+=(clang libclang-rt-14-dev)
+kt_install_packages
+
+seconds=${1:-30}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(language settings pargen topics access compile template_span)
+fi
+
+dir="$KT_ROOT/build-fuzz"
+CC=clang CXX=clang++ kt_configure "$dir" -DKT_FUZZ=ON -DKT_BUILD_GUI=OFF -DKT_BUILD_TESTS=OFF -DKT_WERROR=ON
+cmake --build "$dir" -j "$(nproc)"
+
+mkdir -p "$dir/findings" "$dir/logs"
+passed=0
+failed=0
+for t in "${targets[@]}"; do
+    corpus="$dir/corpus/$t"
+    mkdir -p "$corpus"
+    cp -n "$KT_ROOT/fuzz/corpus/$t"/* "$corpus"/
+    log="$dir/logs/$t.log"
+    if nice -n 10 "$dir/fuzz/fuzz_$t" "$corpus" -dict="$KT_ROOT/fuzz/documents.dict" \
+        -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -max_len=65536 \
+        -artifact_prefix="$dir/findings/$t-" -print_final_stats=1 >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        echo "fuzz_$t: ${runs:-?} inputs in ${seconds} s, no finding"
+        passed=$((passed + 1))
+    else
+        echo "fuzz_$t: FINDING (inputs in $dir/findings, log $log):"
+        tail -n 40 "$log"
+        failed=$((failed + 1))
+    fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
