@@ -14,7 +14,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(language settings pargen topics access compile template_span)
+    targets=(language settings pargen topics access topic_document access_document compile template_span)
 fi
 
 dir="$KT_ROOT/build-fuzz"
