@@ -4,6 +4,7 @@
 #include "shell/main_window.h"
 #include "shell/qt_platform.h"
 #include "shell/soft_options_window.h"
+#include "update/boot_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,8 +26,15 @@ int main(int argc, char** argv) {
         main_window.state(), main_window.texts(), desktop.platform(),
         [&main_window] { main_window.Change_Language(); }, &main_window);
     main_window.setVersionChecker([soft_options] { return soft_options->Check_Version(); });
+    auto* boot = new kt::TFBoot(
+        main_window.state(), main_window.texts(), desktop.platform(),
+        [&main_window](const QString& program, const QStringList& arguments, const QString& folder) {
+            return main_window.Start_Program(program, arguments, false, folder);
+        },
+        &main_window);
     // Relabelling order after a language change: options window, update window, then these.
     main_window.addLanguageWindow([soft_options] { soft_options->Set_Lang(); });
+    main_window.addLanguageWindow([boot] { boot->Set_Lang(); });
     main_window.addLanguageWindow([par_gen] { par_gen->Set_Lang(); });
 
     kt::Editors editors;
@@ -39,6 +47,10 @@ int main(int argc, char** argv) {
         [&main_window](const std::filesystem::path& project) -> std::optional<std::string> {
         const kt::Result<kt::ProjectCheck> check = kt::check_project(project, main_window.texts());
         return check ? kt::first_failure(*check) : check.error().message;
+    };
+    editors.updateDevice = [boot] {
+        boot->Form_Type = 1;
+        boot->exec();
     };
     editors.compileProject = [](const std::filesystem::path& project) -> kt::Status {
         kt::Result<kt::Image> image = kt::Compile_Image(project);

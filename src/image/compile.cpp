@@ -169,8 +169,8 @@ Status Write_Banks(const Image& image, const fs::path& project_dir) {
         return Error{"The folder \"" + path_text(bin) +
                      "\" does not exist, so the bank files were not written; create it or open the project "
                      "again."};
-    const fs::path bank1 = bin / "bank1.bin";
-    const fs::path bank2 = bin / "bank2.bin";
+    const fs::path bank1 = bin / Bank1_File;
+    const fs::path bank2 = bin / Bank2_File;
     auto bytes = [](const std::vector<std::uint8_t>& v) {
         return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
     };

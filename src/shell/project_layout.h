@@ -3,7 +3,7 @@
 #include <cstddef>
 
 // What a project folder holds: its three documents, the folder of the certificates that the
-// image takes in, and the folder of the bank files.
+// image takes in, and the folder and names of the bank files.
 namespace kt {
 
 inline constexpr const char* ParGen_File = "ParGen.xml";
@@ -11,6 +11,8 @@ inline constexpr const char* MQTT_Set_Topic_File = "MQTT_Set_Topic.xml";
 inline constexpr const char* ModbusTCPM_SetAccess_File = "ModbusTCPM_SetAccess.xml";
 inline constexpr const char* Certificates_Folder = "Certificates";
 inline constexpr const char* Bin_Folder = "bin";
+inline constexpr const char* Bank1_File = "bank1.bin";
+inline constexpr const char* Bank2_File = "bank2.bin";
 
 // Sizes far beyond any valid document of each kind; a larger file is refused unread. The
 // certificates and the templates of the topic table have no length of their own, but

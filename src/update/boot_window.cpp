@@ -1,0 +1,242 @@
+#include "update/boot_window.h"
+
+#include "common/files.h"
+#include "shell/app_state.h"
+#include "shell/comon.h"
+#include "shell/text_table.h"
+#include "shell/window_style.h"
+#include "update/boot_document.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kt {
+
+namespace {
+
+constexpr int Client_Width = 449;
+constexpr int Title_Height = 69;
+constexpr int Address_Height = 49;
+constexpr int Options_Height = 72;
+constexpr int Button_Height = 40;
+constexpr std::array Edit_Left = {35, 91, 147, 203};
+constexpr int Edit_Width = 41;
+
+// The system's own refusal, which no text of the table covers.
+constexpr const char* Ping_Not_Allowed = "the system does not allow this program to send a ping";
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString path_qs(const std::filesystem::path& path) {
+    return qs(path_text(path));
+}
+
+std::chrono::milliseconds steady_now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+QLabel* label(QWidget* parent, const char* name, int left, int top) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(left, top);
+    return l;
+}
+
+} // namespace
+
+TFBoot::TFBoot(AppState& state, const TextTable& texts, Platform platform, Program_Start start_program,
+               QWidget* parent)
+    : QDialog(parent), state_(state), texts_(texts), platform_(platform),
+      start_program_(std::move(start_program)), now_(steady_now) {
+    FormCreate();
+}
+
+QString TFBoot::text(int index) const {
+    return qs(texts_.text(index));
+}
+
+void TFBoot::FormCreate() {
+    setObjectName(QStringLiteral("TFBoot"));
+    apply_window_style(this);
+    P_Title = title_panel(this, L_SW_Code, L_SW_Desc, Title_Height);
+
+    P_IP_Address = new QWidget(this);
+    P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
+    P_IP_Address->setFixedHeight(Address_Height);
+    L_IP_Address = label(P_IP_Address, "L_IP_Address", 35, 4);
+    for (std::size_t i = 0; i < E_IP.size(); ++i) {
+        E_IP[i] = new QLineEdit(QStringLiteral("0"), P_IP_Address);
+        E_IP[i]->setObjectName(QStringLiteral("E_IP%1").arg(i + 1));
+        E_IP[i]->setGeometry(Edit_Left[i], 21, Edit_Width, 21);
+        E_IP[i]->installEventFilter(this);
+        if (i > 0) {
+            QLabel* dot = label(P_IP_Address, "", Edit_Left[i - 1] + Edit_Width + 6, 24);
+            dot->setText(QStringLiteral("."));
+        }
+    }
+
+    P_Options = new QWidget(this);
+    P_Options->setObjectName(QStringLiteral("P_Options"));
+    P_Options->setFixedHeight(Options_Height);
+    L_Update_Option = label(P_Options, "L_Update_Option", 35, 4);
+    CB_Update_Options = new QComboBox(P_Options);
+    CB_Update_Options->setObjectName(QStringLiteral("CB_Update_Options"));
+    CB_Update_Options->setGeometry(35, 22, 209, 22);
+    CB_Update_Option_Read_Back = new QCheckBox(P_Options);
+    CB_Update_Option_Read_Back->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
+    CB_Update_Option_Read_Back->move(35, 48);
+
+    P_Button = button_bar(this, "P_Button", Button_Height,
+                          {{&Btn_Cancel, "Btn_Cancel", 8, 110, 28},
+                           {&Btn_Update, "Btn_Update", Client_Width - 8 - 200, 200, 28}});
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
+
+    // The panels stand below the title in the order of their tab order.
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (QWidget* panel : {P_Title, P_IP_Address, P_Options, P_Button})
+        stack->addWidget(panel);
+    setFixedSize(Client_Width, Title_Height + Address_Height + Options_Height + Button_Height);
+
+    QWidget* order[] = {E_IP[0],    E_IP[1],           E_IP[2],
+                        E_IP[3],    CB_Update_Options, CB_Update_Option_Read_Back,
+                        Btn_Cancel, Btn_Update};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    Set_Lang();
+}
+
+void TFBoot::Set_Lang() {
+    setWindowTitle(text(1002));
+    L_SW_Desc->setText(text(1003));
+    L_IP_Address->setText(text(1006));
+    L_IP_Address->adjustSize();
+    L_Update_Option->setText(text(1014));
+    L_Update_Option->adjustSize();
+    CB_Update_Options->clear();
+    CB_Update_Options->addItems({text(1015), text(1016), text(1017)});
+    CB_Update_Options->setCurrentIndex(0);
+    CB_Update_Option_Read_Back->setText(text(1018));
+    CB_Update_Option_Read_Back->adjustSize();
+    Btn_Cancel->setText(text(1019));
+    Btn_Update->setText(text(1020));
+    for (std::size_t i = 0; i < E_IP.size(); ++i)
+        E_IP[i]->setToolTip(text(1021 + static_cast<int>(i)));
+    CB_Update_Options->setToolTip(text(1032));
+    CB_Update_Option_Read_Back->setToolTip(text(1033));
+    Btn_Cancel->setToolTip(text(1034));
+    Btn_Update->setToolTip(text(1035));
+}
+
+void TFBoot::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    center_on_screen(this);
+    FormShow();
+}
+
+void TFBoot::FormShow() {
+    Set_Lang();
+    std::array<std::string, 4> parts;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        parts[i] = E_IP[i]->text().toStdString();
+    if (!state_.IP_Device.empty() && Check_IP_Text(state_.IP_Device, parts))
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            E_IP[i]->setText(qs(parts[i]));
+    CB_Update_Options->setCurrentIndex(static_cast<int>(update_option_of(state_.Update_Option)));
+    CB_Update_Option_Read_Back->setChecked(state_.Update_Read_Back);
+    if (E_IP[0]->isEnabled())
+        focus_for_typing(E_IP[0]);
+}
+
+bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
+        for (QLineEdit* box : E_IP)
+            if (watched == box)
+                return KeyPress(box);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The dot is never typed into an edit; it moves on to the next part of the address, whose
+// text is selected so that typing replaces it.
+bool TFBoot::KeyPress(QLineEdit* box) {
+    const auto at = std::find(E_IP.begin(), E_IP.end(), box);
+    if (at != E_IP.end() && at + 1 != E_IP.end())
+        focus_for_typing(*(at + 1));
+    return true;
+}
+
+std::string TFBoot::address_text() const {
+    std::string address;
+    for (std::size_t i = 0; i < E_IP.size(); ++i) {
+        if (i > 0)
+            address += '.';
+        address += E_IP[i]->text().toStdString();
+    }
+    return address;
+}
+
+void TFBoot::Btn_UpdateClick() {
+    const std::string address = address_text();
+    const Ping_Outcome ping = Send_Ping(address);
+    if (ping.stopped)
+        return; // the window was closed while the ping ran
+    if (ping.answered)
+        handOver(address);
+    else if (ping.not_allowed)
+        platform_.boxes.error(this, QString::fromLatin1(Ping_Not_Allowed));
+    else if (ping_res == Ping_Empty_Reply)
+        platform_.boxes.warning(this, text(1036));
+    else
+        platform_.boxes.error(this, text(1037));
+}
+
+Ping_Outcome TFBoot::Send_Ping(const std::string& address) {
+    // While the ping waits, the windows stay responsive; the address, the options and the update
+    // button are locked, so that the ping and the hand-off use what the user confirmed and a
+    // second click cannot start a second hand-off.
+    for (QWidget* input : {P_IP_Address, P_Options, static_cast<QWidget*>(Btn_Update)})
+        input->setEnabled(false);
+    const Ping_Hooks hooks{now_, [this] {
+                               QCoreApplication::processEvents();
+                               return isVisible();
+                           }};
+    const Ping_Outcome outcome = kt::Send_Ping(platform_.echo, address, hooks);
+    for (QWidget* input : {P_IP_Address, P_Options, static_cast<QWidget*>(Btn_Update)})
+        input->setEnabled(true);
+    ping_res = outcome.ping_res;
+    return outcome;
+}
+
+void TFBoot::handOver(const std::string& address) {
+    state_.IP_Device = address;
+    state_.Update_Option = CB_Update_Options->currentIndex();
+    state_.Update_Read_Back = CB_Update_Option_Read_Back->isChecked();
+    const Boot_Parameters parameters{address, update_option_of(state_.Update_Option), state_.Update_Read_Back,
+                                     state_.Path_Master, state_.Path_Conf};
+    // A document that could not be written must not send the updater off with an older one.
+    if (const Status written = write_boot_document(state_.Path_Exe, parameters); !written) {
+        platform_.boxes.error(this, qs(written.error().message));
+        return;
+    }
+    const std::filesystem::path updater = updater_program(state_.Path_Exe);
+    if (!start_program_)
+        return;
+    if (const Status started = start_program_(path_qs(updater), {}, path_qs(state_.Path_Exe)); !started)
+        platform_.boxes.error(this, QStringLiteral("The updater \"%1\" could not be started: %2")
+                                        .arg(path_qs(updater), qs(started.error().message)));
+}
+
+} // namespace kt

@@ -1,0 +1,298 @@
+#include "update/boot_window.h"
+
+#include "common/files.h"
+#include "gui/fake_platform.h"
+#include "shell/app_state.h"
+#include "shell/qt_platform.h"
+#include "shell/text_table.h"
+#include "test_support/temp_dir.h"
+#include "update/boot_document.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t Any_Size = 1 << 20;
+using namespace std::chrono_literals;
+using Reply = FakeEcho::Reply;
+
+struct BootWindow : ::testing::Test {
+    TempDir dir;
+    FakePlatform fake;
+    AppState state;
+    TextTable texts;
+    std::unique_ptr<TFBoot> window;
+
+    void SetUp() override {
+        state.set_program_folder(dir.path());
+        state.Path_Conf = state.Path_Projects / "Plant";
+        fs::create_directories(state.Path_Conf / "bin");
+    }
+    void open(Program_Start start) {
+        window = std::make_unique<TFBoot>(state, texts, fake.platform(), std::move(start));
+        window->setClock([this] { return fake.clock.now; });
+        window->show();
+    }
+    void open() {
+        open([this](const QString& program, const QStringList& arguments, const QString& folder) {
+            return fake.run(program, arguments, folder, false, 150000ms);
+        });
+    }
+    template <class W = QWidget>
+    W* child(const char* name) const {
+        W* w = window->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* edit(int i) const {
+        return child<QLineEdit>(QStringLiteral("E_IP%1").arg(i).toLatin1().constData());
+    }
+    QString text(int i) const { return QString::fromStdString(texts.text(i)); }
+    std::vector<QString> address() const {
+        return {edit(1)->text(), edit(2)->text(), edit(3)->text(), edit(4)->text()};
+    }
+    void type_address(const std::array<const char*, 4>& parts) {
+        for (int i = 0; i < 4; ++i)
+            edit(i + 1)->setText(QString::fromLatin1(parts[static_cast<std::size_t>(i)]));
+    }
+    void type(const QString& keys) {
+        for (QChar c : keys) {
+            QWidget* target = window->focusWidget();
+            ASSERT_NE(target, nullptr);
+            QKeyEvent press(QEvent::KeyPress, c == u'.' ? Qt::Key_Period : Qt::Key(c.unicode()),
+                            Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    fs::path document() const { return dir.path() / "Ethernet_Update.xml"; }
+};
+
+TEST_F(BootWindow, LayoutTextsAndHints) {
+    open();
+    EXPECT_EQ(window->size(), QSize(449, 230));
+    EXPECT_EQ(window->windowTitle(), text(1002));
+    EXPECT_EQ(child<QLabel>("L_SW_Code")->text(), QStringLiteral("KT40551"));
+    EXPECT_EQ(child<QLabel>("L_SW_Desc")->text(), text(1003));
+    const std::pair<const char*, QRect> panels[] = {
+        {"P_Title", {0, 0, 449, 69}},
+        {"P_IP_Address", {0, 69, 449, 49}},
+        {"P_Options", {0, 118, 449, 72}},
+        {"P_Button", {0, 190, 449, 40}},
+    };
+    for (const auto& [name, geometry] : panels)
+        EXPECT_EQ(child<QWidget>(name)->geometry(), geometry) << name;
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(edit(i)->x(), 35 + 56 * (i - 1));
+        EXPECT_EQ(edit(i)->width(), 41);
+        EXPECT_EQ(edit(i)->toolTip(), text(1020 + i));
+    }
+    EXPECT_EQ(child<QLabel>("L_IP_Address")->text(), text(1006));
+    EXPECT_EQ(child<QLabel>("L_Update_Option")->text(), text(1014));
+    auto* options = child<QComboBox>("CB_Update_Options");
+    ASSERT_EQ(options->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(options->itemText(i), text(1015 + i));
+    EXPECT_EQ(options->toolTip(), text(1032));
+    EXPECT_EQ(child<QCheckBox>("CB_Update_Option_Read_Back")->text(), text(1018));
+    EXPECT_EQ(child<QCheckBox>("CB_Update_Option_Read_Back")->toolTip(), text(1033));
+    EXPECT_EQ(child<QPushButton>("Btn_Cancel")->text(), text(1019));
+    EXPECT_EQ(child<QPushButton>("Btn_Cancel")->toolTip(), text(1034));
+    EXPECT_EQ(child<QPushButton>("Btn_Update")->text(), text(1020));
+    EXPECT_EQ(child<QPushButton>("Btn_Update")->toolTip(), text(1035));
+    // Tab order: the four parts of the address, then the options, then the buttons.
+    const char* order[] = {
+        "E_IP1",      "E_IP2",     "E_IP3", "E_IP4", "CB_Update_Options", "CB_Update_Option_Read_Back",
+        "Btn_Cancel", "Btn_Update"};
+    const auto next_tab_stop = [](QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        EXPECT_EQ(next_tab_stop(child<QWidget>(order[i - 1])), child<QWidget>(order[i])) << order[i];
+}
+
+TEST_F(BootWindow, ShowsTheRememberedAddressAndChoices) {
+    state.IP_Device = "192.168.2.205";
+    state.Update_Option = 2;
+    state.Update_Read_Back = false;
+    open();
+    EXPECT_EQ(address(), (std::vector<QString>{"192", "168", "2", "205"}));
+    EXPECT_EQ(child<QComboBox>("CB_Update_Options")->currentIndex(), 2);
+    EXPECT_FALSE(child<QCheckBox>("CB_Update_Option_Read_Back")->isChecked());
+    EXPECT_EQ(window->focusWidget(), edit(1));
+
+    // An address that is not a valid dotted one leaves the edits as they were.
+    for (const char* remembered : {"10.0.0", "10.0.0.300", ""}) {
+        window->hide();
+        type_address({"1", "2", "3", "4"});
+        state.IP_Device = remembered;
+        window->show();
+        EXPECT_EQ(address(), (std::vector<QString>{"1", "2", "3", "4"})) << remembered;
+    }
+}
+
+TEST_F(BootWindow, DotKeyMovesToTheNextPartAndTypingReplacesIt) {
+    state.IP_Device = "192.168.2.205";
+    open();
+    type(QStringLiteral("10.1.2.3."));
+    EXPECT_EQ(address(), (std::vector<QString>{"10", "1", "2", "3"}));
+    EXPECT_EQ(window->focusWidget(), edit(4)) << "the dot in the last part stays there";
+}
+
+TEST_F(BootWindow, PingOutcomes) {
+    const struct {
+        const char* gateway;
+        std::array<const char*, 4> typed;
+        Reply reply;
+        bool not_allowed;
+        std::optional<FakePlatform::Box> box; // nothing: handed over to the updater
+    } cases[] = {
+        {"answers", {"10", "0", "0", "7"}, Reply{24}, false, std::nullopt},
+        {"answers without data",
+         {"10", "0", "0", "7"},
+         Reply{0},
+         false,
+         FakePlatform::Box{FakePlatform::Box::Warning, QStringLiteral("Device Not Found!")}},
+        {"never answers",
+         {"10", "0", "0", "7"},
+         Reply{std::nullopt},
+         false,
+         FakePlatform::Box{FakePlatform::Box::Error, QStringLiteral("Error!!! Check the Ip Address")}},
+        {"is no address",
+         {"10", "0", "0", "x"},
+         Reply{24},
+         false,
+         FakePlatform::Box{FakePlatform::Box::Error, QStringLiteral("Error!!! Check the Ip Address")}},
+        {"cannot be pinged from here",
+         {"10", "0", "0", "7"},
+         Reply{24},
+         true,
+         FakePlatform::Box{FakePlatform::Box::Error,
+                           QStringLiteral("the system does not allow this program to send a ping")}},
+    };
+    for (const auto& c : cases) {
+        fs::remove(document());
+        fake.boxes_shown.clear();
+        fake.started.clear();
+        fake.echo.otherwise = c.reply;
+        fake.echo.not_allowed = c.not_allowed;
+        state.IP_Device = "192.168.2.205";
+        state.Update_Option = 0;
+        state.Update_Read_Back = true;
+        open();
+        type_address(c.typed);
+        child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
+        child<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(false);
+        child<QPushButton>("Btn_Update")->click();
+        if (c.box) {
+            ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.gateway;
+            EXPECT_EQ(fake.boxes_shown[0].kind, c.box->kind) << c.gateway;
+            EXPECT_EQ(fake.boxes_shown[0].text, c.box->text) << c.gateway;
+            EXPECT_FALSE(fs::exists(document())) << c.gateway;
+            EXPECT_TRUE(fake.started.empty()) << c.gateway;
+            EXPECT_EQ(state.IP_Device, "192.168.2.205")
+                << c.gateway << ": changed only after a successful ping";
+            EXPECT_EQ(state.Update_Option, 0) << c.gateway;
+            EXPECT_TRUE(state.Update_Read_Back) << c.gateway;
+            continue;
+        }
+        EXPECT_TRUE(fake.boxes_shown.empty()) << c.gateway;
+        EXPECT_EQ(state.IP_Device, "10.0.0.7");
+        EXPECT_EQ(state.Update_Option, 2);
+        EXPECT_FALSE(state.Update_Read_Back);
+        EXPECT_EQ(*read_file(document(), Any_Size),
+                  Compile_XML_Parameter_New_Boot({"10.0.0.7", Update_Option::Configuration, false,
+                                                  dir.path() / "MASTER", dir.path() / "PROJECTS" / "Plant"}));
+        ASSERT_EQ(fake.started.size(), 1u);
+        EXPECT_EQ(fake.started[0].program, QString::fromStdString((dir.path() / "Ethernet_Update").string()));
+        EXPECT_TRUE(fake.started[0].arguments.isEmpty());
+        EXPECT_EQ(fake.started[0].working_folder, QString::fromStdString(dir.path().string()));
+        EXPECT_TRUE(window->isVisible()) << "the window stays open after the hand-off";
+    }
+}
+
+TEST_F(BootWindow, WhileThePingRunsTheInputIsLockedAndCancelStopsIt) {
+    fake.echo.otherwise = Reply{std::nullopt};
+    open();
+    int waits = 0;
+    fake.echo.on_wait = [&] {
+        if (++waits > 1)
+            return;
+        EXPECT_FALSE(child<QWidget>("Btn_Update")->isEnabled());
+        EXPECT_FALSE(edit(1)->isEnabled());
+        EXPECT_FALSE(child<QWidget>("CB_Update_Options")->isEnabled());
+        EXPECT_TRUE(child<QWidget>("Btn_Cancel")->isEnabled());
+        // A second click on the update button starts nothing.
+        child<QPushButton>("Btn_Update")->click();
+    };
+    child<QPushButton>("Btn_Update")->click();
+    EXPECT_GT(waits, 40) << "the ping went on for its 5 s";
+    EXPECT_EQ(fake.echo.opened.size(), 1u);
+    EXPECT_TRUE(child<QWidget>("Btn_Update")->isEnabled());
+    EXPECT_TRUE(edit(1)->isEnabled());
+
+    // Cancel during the ping closes the window; nothing is written or started, nothing asked.
+    fake.echo.otherwise = Reply{24, 300ms};
+    fake.boxes_shown.clear();
+    fake.echo.on_wait = [&] { child<QPushButton>("Btn_Cancel")->click(); };
+    child<QPushButton>("Btn_Update")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_FALSE(fs::exists(document()));
+    EXPECT_TRUE(fake.started.empty());
+}
+
+TEST_F(BootWindow, TheUpdaterFindsItsDocumentInItsWorkingFolder) {
+    std::ofstream(dir.path() / "Ethernet_Update") << "#!/bin/sh\n"
+                                                     "pwd > seen_folder\n"
+                                                     "cp Ethernet_Update.xml seen_document.xml\n";
+    fs::permissions(dir.path() / "Ethernet_Update", fs::perms::owner_exec, fs::perm_options::add);
+    fake.echo.otherwise = Reply{24};
+    QtProgramStarter starter;
+    open([&](const QString& program, const QStringList& arguments, const QString& folder) {
+        return starter.run(program, arguments, folder, false, 10000ms);
+    });
+    type_address({"10", "0", "0", "7"});
+    child<QPushButton>("Btn_Update")->click();
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(*read_file(dir.path() / "seen_folder", Any_Size), dir.path().string() + "\n");
+    EXPECT_EQ(*read_file(dir.path() / "seen_document.xml", Any_Size), *read_file(document(), Any_Size));
+
+    // A missing updater is reported with its path and the reason.
+    fs::remove(dir.path() / "Ethernet_Update");
+    child<QPushButton>("Btn_Update")->click();
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    const std::string message = fake.boxes_shown[0].text.toStdString();
+    EXPECT_NE(message.find((dir.path() / "Ethernet_Update").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+}
+
+TEST_F(BootWindow, AFailedDocumentWriteIsShownAndNothingStarted) {
+    fs::create_directories(document() / "blocked");
+    fake.echo.otherwise = Reply{24};
+    open();
+    child<QPushButton>("Btn_Update")->click();
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QStringLiteral("Ethernet_Update.xml")))
+        << fake.boxes_shown[0].text.toStdString();
+    EXPECT_TRUE(fake.started.empty());
+}
+
+} // namespace
+} // namespace kt
