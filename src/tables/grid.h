@@ -39,6 +39,9 @@ public:
     bool shown(int col) const { return !hidden(col); }
     void set_hidden(int col, bool hidden) { hidden_[static_cast<std::size_t>(col)] = hidden; }
 
+    /// True when both grids hold the same texts in every cell.
+    bool same_cells(const Grid& other) const { return cells_ == other.cells_; }
+
     /// The logical columns from 1 on that are shown, in order.
     std::vector<int> shown_columns() const;
 

@@ -1,0 +1,314 @@
+#include "tables/grid_view.h"
+
+#include "tables/grid_model.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace kt {
+
+namespace {
+
+// The text a cell held when its editor opened: an edit that changes nothing leaves the cell
+// alone, so a text that a one-line editor cannot hold (a template with line breaks) survives
+// an editor opened and closed without typing.
+constexpr const char* Original_Property = "kt_original_text";
+
+bool unchanged(const QWidget* editor, const QString& text) {
+    return editor->property(Original_Property).toString() == text;
+}
+
+void remember(QWidget* editor, const QModelIndex& index) {
+    editor->setProperty(Original_Property, index.data(Qt::EditRole).toString());
+}
+
+// Text cells: a one-line edit.
+class TextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        remember(editor, index);
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (edit && !unchanged(editor, edit->text()))
+            model->setData(index, edit->text(), Qt::EditRole);
+    }
+};
+
+// Fixed and editable lists: a drop-down list of the column's items.
+class ListDelegate : public QStyledItemDelegate {
+public:
+    ListDelegate(bool editable, ListItems items, QObject* parent)
+        : QStyledItemDelegate(parent), editable_(editable), items_(std::move(items)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        auto* list = new QComboBox(parent);
+        list->setEditable(editable_);
+        list->setMaxVisibleItems(16);
+        const auto* model = qobject_cast<const GridModel*>(index.model());
+        if (model && model->grid())
+            list->addItems(items_(model->grid()->column(index.column())));
+        return list;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* list = qobject_cast<QComboBox*>(editor);
+        if (!list)
+            return;
+        remember(editor, index);
+        const QString text = index.data(Qt::EditRole).toString();
+        list->setCurrentIndex(list->findText(text, Qt::MatchExactly));
+        if (editable_)
+            list->setEditText(text);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* list = qobject_cast<QComboBox*>(editor);
+        // A fixed list without a choice keeps the cell's text, even one that is not an item.
+        if (!list || (!editable_ && list->currentIndex() < 0) || unchanged(editor, list->currentText()))
+            return;
+        model->setData(index, list->currentText(), Qt::EditRole);
+    }
+
+private:
+    bool editable_;
+    ListItems items_;
+};
+
+// Check boxes: a centred box that a click or the space bar toggles.
+class CheckBoxDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        QStyleOptionViewItem box = opt;
+        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+        box.rect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, indicator.size(), opt.rect);
+        box.state &= ~QStyle::State_HasFocus;
+        box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            return false;
+        bool toggle = false;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            toggle = key == Qt::Key_Space || key == Qt::Key_Select;
+            break;
+        }
+        default:
+            break;
+        }
+        if (!toggle)
+            return false;
+        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+
+bool holds_free_text(const Column& c) {
+    return c.editor == Editor::Text || c.editor == Editor::EditableList;
+}
+
+} // namespace
+
+TableGrid::TableGrid(GridModel* model, ListItems list_items, QWidget* parent)
+    : QTableView(parent), model_(model), list_items_(std::move(list_items)) {
+    setModel(model_);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setFixedHeight(22);
+    horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setItemDelegate(new TextDelegate(this));
+    fixed_list_ = new ListDelegate(false, list_items_, this);
+    editable_list_ = new ListDelegate(true, list_items_, this);
+    check_box_ = new CheckBoxDelegate(this);
+
+    // Sizing a column on a header double click follows the program's option, never the
+    // header's own default.
+    disconnect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
+            &TableGrid::headerDoubleClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &TableGrid::headerDoubleClicked);
+
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!select_rows_ || index.column() != 0)
+            return;
+        const QModelIndex first = model_->index(index.row(), 1);
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(QItemSelection(first, model_->index(index.row(), model_->columnCount() - 1)),
+                                 QItemSelectionModel::ClearAndSelect);
+    });
+}
+
+void TableGrid::applyColumns() {
+    const Grid* grid = model_->grid();
+    if (!grid)
+        return;
+    for (int c = 0; c < grid->column_count(); ++c) {
+        const Column& column = grid->column(c);
+        switch (column.editor) {
+        case Editor::FixedList:
+            setItemDelegateForColumn(c, fixed_list_);
+            break;
+        case Editor::EditableList:
+            setItemDelegateForColumn(c, editable_list_);
+            break;
+        case Editor::CheckBox:
+            setItemDelegateForColumn(c, check_box_);
+            break;
+        case Editor::RowNumber:
+        case Editor::Text:
+            setItemDelegateForColumn(c, nullptr);
+            break;
+        }
+        setColumnWidth(c, column.width);
+        setColumnHidden(c, grid->hidden(c));
+    }
+}
+
+CellPos TableGrid::currentCell() const {
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? GridModel::cellOf(index) : CellPos{0, 0};
+}
+
+void TableGrid::setCurrentCell(CellPos cell) {
+    const QModelIndex index = model_->cellIndex(cell.row, cell.column);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void TableGrid::Grid_DblClick_AutoSize(int row, int column) {
+    if (row == 0 && autosize_enabled_ && autosize_enabled_())
+        resizeColumnToContents(column);
+}
+
+void TableGrid::headerDoubleClicked(int column) {
+    Grid_DblClick_AutoSize(0, column);
+    if (double_click_)
+        double_click_(0, column);
+}
+
+void TableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && double_click_) {
+        const CellPos cell = GridModel::cellOf(index);
+        if (double_click_(cell.row, cell.column)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void TableGrid::Grid_Enter_Jump() {
+    const Grid* grid = model_->grid();
+    if (!grid)
+        return;
+    const std::vector<int> shown = grid->shown_columns();
+    if (const std::optional<CellPos> next = kt::Grid_Enter_Jump(currentCell(), shown, grid->row_count()))
+        setCurrentCell(*next);
+}
+
+void TableGrid::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && jumps()) {
+        // The jump swallows Enter, also where it does not move. Enter passed on by an open
+        // editor is left to closeEditor, which jumps once the edit is committed.
+        if (state() != EditingState)
+            Grid_Enter_Jump();
+        event->accept();
+        return;
+    }
+    if (state() != EditingState) {
+        if (event->matches(QKeySequence::Copy)) {
+            copyCell();
+            event->accept();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            pasteCell();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            clearSelectedTexts();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TableGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Enter in a cell's editor commits the edit; with the jump on it also moves on.
+    const bool jump = hint == QAbstractItemDelegate::SubmitModelCache && jumps();
+    QTableView::closeEditor(editor, jump ? QAbstractItemDelegate::NoHint : hint);
+    if (jump)
+        Grid_Enter_Jump();
+}
+
+void TableGrid::copyCell() {
+    const QModelIndex index = currentIndex();
+    if (index.isValid())
+        QGuiApplication::clipboard()->setText(index.data(Qt::EditRole).toString());
+}
+
+void TableGrid::pasteCell() {
+    const QModelIndex index = currentIndex();
+    const Grid* grid = model_->grid();
+    if (!index.isValid() || !grid)
+        return;
+    const Column& column = grid->column(index.column());
+    const QString text = QGuiApplication::clipboard()->text();
+    bool fits = holds_free_text(column);
+    if (column.editor == Editor::FixedList)
+        fits = list_items_(column).contains(text);
+    if (column.editor == Editor::CheckBox)
+        fits = text == QLatin1String("Y") || text == QLatin1String("N");
+    if (fits)
+        model_->setCellText(index.row() + 1, index.column(), text.toStdString());
+}
+
+void TableGrid::clearSelectedTexts() {
+    const Grid* grid = model_->grid();
+    if (!grid)
+        return;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        if (holds_free_text(grid->column(index.column())))
+            model_->setCellText(index.row() + 1, index.column(), std::string());
+}
+
+} // namespace kt

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tables/grid.h"
+
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+
+namespace kt {
+
+class GridModel;
+
+/// The items of a list column, asked for each time a cell's list opens.
+using ListItems = std::function<QStringList(const Column&)>;
+
+/// The grid of a table editor: one delegate per editor kind, the columns' widths and hidden
+/// columns from the table description, and the conventions every table editor shares: the
+/// Enter jump, double-click sizing of the header, Ctrl+C / Ctrl+V of one cell's text and
+/// Delete clearing the selected text cells.
+class TableGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    TableGrid(GridModel* model, ListItems list_items, QWidget* parent = nullptr);
+
+    GridModel* gridModel() const { return model_; }
+
+    /// Applies the widths and hidden columns of the grid the model shows now.
+    void applyColumns();
+
+    /// The Enter jump runs while `enabled` answers true (the Enter key reaches the grid's own
+    /// handling otherwise); grids without it never jump.
+    void setEnterJump(std::function<bool()> enabled) { jump_enabled_ = std::move(enabled); }
+    /// A header double click sizes its column to its contents while `enabled` answers true.
+    void setAutoSize(std::function<bool()> enabled) { autosize_enabled_ = std::move(enabled); }
+    /// A click on column 0 selects the whole row.
+    void setRowSelectionByNumber(bool on) { select_rows_ = on; }
+    /// Called for every double click, with row 0 for the header; answering true consumes a
+    /// double click on a data cell, which otherwise starts editing it.
+    void setDoubleClickHandler(std::function<bool(int row, int column)> handler) {
+        double_click_ = std::move(handler);
+    }
+
+    /// The current cell; row 0 when there is none.
+    CellPos currentCell() const;
+    /// Makes a cell current and scrolls it into view.
+    void setCurrentCell(CellPos cell);
+
+    /// Grid_DblClick_AutoSize: sizes the column when the row is the header row and sizing is on.
+    void Grid_DblClick_AutoSize(int row, int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    bool jumps() const { return jump_enabled_ && jump_enabled_(); }
+    void Grid_Enter_Jump();
+    void headerDoubleClicked(int column);
+    void copyCell();
+    void pasteCell();
+    void clearSelectedTexts();
+
+    GridModel* model_;
+    ListItems list_items_;
+    QAbstractItemDelegate* fixed_list_ = nullptr;
+    QAbstractItemDelegate* editable_list_ = nullptr;
+    QAbstractItemDelegate* check_box_ = nullptr;
+    std::function<bool()> jump_enabled_;
+    std::function<bool()> autosize_enabled_;
+    std::function<bool(int, int)> double_click_;
+    bool select_rows_ = false;
+};
+
+} // namespace kt

@@ -1,0 +1,213 @@
+#include "tables/table_window.h"
+
+#include "shell/app_state.h"
+#include "shell/text_table.h"
+#include "shell/window_style.h"
+#include "tables/grid_model.h"
+#include "tables/grid_view.h"
+#include "tables/table_notices.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace kt {
+
+namespace {
+
+constexpr int Title_Height = 69;
+constexpr int Button_Bar_Height = 40;
+constexpr int Button_Width = 110;
+constexpr int Button_Height = 28;
+
+} // namespace
+
+TableWindow::TableWindow(AppState& state, const TextTable& texts, Platform platform, RowClipboard& clipboard,
+                         QWidget* parent)
+    : QDialog(parent), state_(state), texts_(texts), platform_(platform), clipboard_(clipboard) {}
+
+TableWindow::~TableWindow() {
+    // The views still ask the models while the dialog hides them; the grids go first.
+    for (GridModel* m : models_)
+        if (m)
+            m->setGrid(nullptr);
+}
+
+void TableWindow::createFrame(const char* name, int width, int height, const PageSetup& first,
+                              const PageSetup& second) {
+    setObjectName(QString::fromLatin1(name));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    apply_window_style(this);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Title_Height));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    const std::array<const PageSetup*, 2> setups = {&first, &second};
+    for (std::size_t p = 0; p < setups.size(); ++p) {
+        const PageSetup& setup = *setups[p];
+        auto* tab = new QWidget(PageControl1);
+        tab->setObjectName(QString::fromLatin1(setup.page_name));
+        models_[p] = new GridModel(texts_, setup.header_hints, this);
+        views_[p] = new TableGrid(
+            models_[p], [this](const Column& c) { return listItems(c); }, tab);
+        views_[p]->setObjectName(QString::fromLatin1(setup.grid_name));
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(views_[p]);
+        PageControl1->addTab(tab, QString());
+        tabs_[p] = tab;
+        grids_[p] = std::make_unique<Grid>(*setup.table, 0);
+        loaded_[p] = std::make_unique<Grid>(*grids_[p]);
+        models_[p]->setGrid(grids_[p].get());
+        views_[p]->applyColumns();
+    }
+    frame->addWidget(PageControl1, 1);
+
+    const int w = Button_Width;
+    const int h = Button_Height;
+    P_Button = button_bar(this, "P_Button", Button_Bar_Height,
+                          {{&Btn_OK, "Btn_OK", 16, w, h},
+                           {&Btn_Cancel, "Btn_Cancel", 134, w, h},
+                           {&Btn_DelRow, "Btn_DelRow", 252, w, h},
+                           {&Btn_InsRow, "Btn_InsRow", 370, w, h},
+                           {&Btn_CopyRow, "Btn_CopyRow", 488, w, h},
+                           {&Btn_PasteRow, "Btn_PasteRow", 606, w, h}});
+    frame->addWidget(P_Button);
+
+    connect(Btn_Cancel, &QPushButton::clicked, this, &TableWindow::reject);
+    connect(Btn_DelRow, &QPushButton::clicked, this, &TableWindow::Btn_DelRowClick);
+    connect(Btn_InsRow, &QPushButton::clicked, this, &TableWindow::Btn_InsRowClick);
+    connect(Btn_CopyRow, &QPushButton::clicked, this, &TableWindow::Btn_CopyRowClick);
+    connect(Btn_PasteRow, &QPushButton::clicked, this, &TableWindow::Btn_PasteRowClick);
+
+    resize(width, height);
+}
+
+void TableWindow::showGrids(std::unique_ptr<Grid> first, std::unique_ptr<Grid> second) {
+    std::array<std::unique_ptr<Grid>, 2> fresh = {std::move(first), std::move(second)};
+    for (std::size_t p = 0; p < fresh.size(); ++p) {
+        // The model lets go of the old grid before it is replaced.
+        models_[p]->setGrid(fresh[p].get());
+        grids_[p] = std::move(fresh[p]);
+        loaded_[p] = std::make_unique<Grid>(*grids_[p]);
+        views_[p]->applyColumns();
+        // The first cell is current and the grid shows its top left corner.
+        views_[p]->setCurrentIndex(models_[p]->cellIndex(1, 1));
+        views_[p]->horizontalScrollBar()->setValue(0);
+        views_[p]->verticalScrollBar()->setValue(0);
+    }
+    PageControl1->setCurrentIndex(0);
+    copy_flags_.clear();
+}
+
+void TableWindow::warnRowsBeyond(std::size_t first_dropped, std::size_t second_dropped) {
+    QStringList lines;
+    const std::array<std::size_t, 2> dropped = {first_dropped, second_dropped};
+    for (std::size_t p = 0; p < dropped.size(); ++p)
+        if (dropped[p] > 0)
+            lines << QString::fromStdString(rows_beyond_warning(texts_, *grids_[p], dropped[p]));
+    if (!lines.isEmpty())
+        platform_.boxes.warning(this, lines.join(QLatin1Char('\n')));
+}
+
+bool TableWindow::showFailure(const std::optional<TableFailure>& failure) {
+    if (!failure)
+        return false;
+    platform_.boxes.error(this, QString::fromStdString(failure_message(texts_, *failure)));
+    // The failing cell becomes current, on its page when that page is shown.
+    for (int p = 0; p < 2; ++p) {
+        if (grids_[static_cast<std::size_t>(p)]->desc().id != failure->table)
+            continue;
+        if (PageControl1->isTabVisible(p))
+            PageControl1->setCurrentIndex(p);
+        views_[static_cast<std::size_t>(p)]->setCurrentCell(failure->cell);
+        views_[static_cast<std::size_t>(p)]->setFocus();
+    }
+    return true;
+}
+
+bool TableWindow::saved(const Status& status) {
+    if (status)
+        return true;
+    // The window stays open with every edit, so nothing is lost.
+    platform_.boxes.error(this, QString::fromStdString(status.error().message));
+    return false;
+}
+
+bool TableWindow::changed() const {
+    for (std::size_t p = 0; p < grids_.size(); ++p)
+        if (!grids_[p]->same_cells(*loaded_[p]))
+            return true;
+    return extraChanged();
+}
+
+void TableWindow::reject() {
+    if (isVisible() && changed() &&
+        platform_.boxes.yesNo(this, QString::fromUtf8(Discard_Changes_Question)) != MessageBoxes::Answer::Yes)
+        return;
+    QDialog::reject();
+}
+
+QStringList TableWindow::listItems(const Column& column) const {
+    QStringList items;
+    for (const char* item : column.items)
+        items << QString::fromUtf8(item);
+    return items;
+}
+
+QString TableWindow::text(int index) const {
+    return QString::fromStdString(texts_.text(index));
+}
+
+int TableWindow::activePage() const {
+    return PageControl1->currentIndex() == 1 ? 1 : 0;
+}
+
+int TableWindow::currentRow() const {
+    const int row = views_[static_cast<std::size_t>(activePage())]->currentCell().row;
+    return row >= 1 ? row : 1;
+}
+
+void TableWindow::Btn_DelRowClick() {
+    const int page = activePage();
+    const int row = currentRow();
+    if (platform_.boxes.yesNo(this, text(deleteRowQuestion()) + QString::number(row)) !=
+        MessageBoxes::Answer::Yes)
+        return;
+    Grid_Delete_Row(grid(page), row);
+    models_[static_cast<std::size_t>(page)]->rowsChanged(row, grid(page).row_count() - 1);
+    rowsMoved(page);
+}
+
+void TableWindow::Btn_InsRowClick() {
+    const int page = activePage();
+    const int row = currentRow();
+    Grid_Insert_Row(grid(page), row, insertFirstColY());
+    models_[static_cast<std::size_t>(page)]->rowsChanged(row, grid(page).row_count() - 1);
+    rowsMoved(page);
+}
+
+void TableWindow::Btn_CopyRowClick() {
+    const int page = activePage();
+    Grid_Copy_Row(grid(page), currentRow(), clipboard_);
+    copy_flags_.copied_in(page);
+}
+
+void TableWindow::Btn_PasteRowClick() {
+    const int page = activePage();
+    const int row = currentRow();
+    const PasteOutcome outcome = Grid_Paste_Row(grid(page), row, copy_flags_.copied(page), clipboard_, [&] {
+        return platform_.boxes.yesNo(this, text(1100)) == MessageBoxes::Answer::Yes;
+    });
+    if (const int refusal = paste_refusal_text(outcome))
+        platform_.boxes.error(this, text(refusal));
+    if (outcome == PasteOutcome::Pasted)
+        models_[static_cast<std::size_t>(page)]->rowsChanged(row, row);
+}
+
+} // namespace kt

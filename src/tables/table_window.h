@@ -1,0 +1,120 @@
+#pragma once
+
+#include "common/result.h"
+#include "shell/platform.h"
+#include "tables/grid.h"
+#include "tables/table_validation.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace kt {
+
+struct AppState;
+class GridModel;
+class TableGrid;
+class TextTable;
+
+/// The frame both table editors share: the title panel, a page control with one grid per
+/// table, and the bar of six buttons (OK, Cancel and the four row operations, which act on the
+/// current row of the grid on the active page). The windows fill the grids, validate and save.
+class TableWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    ~TableWindow() override;
+
+    /// Page 0 holds the first table, page 1 the second.
+    Grid& grid(int page) { return *grids_[page]; }
+    TableGrid* view(int page) const { return views_[page]; }
+    GridModel* model(int page) const { return models_[page]; }
+    QTabWidget* pages() const { return PageControl1; }
+
+    /// Cancel, Escape and the close box: after a change, asks whether to discard it first.
+    void reject() override;
+
+protected:
+    struct PageSetup {
+        const TableDesc* table;
+        const char* page_name;
+        const char* grid_name;
+        bool header_hints;
+    };
+
+    TableWindow(AppState& state, const TextTable& texts, Platform platform, RowClipboard& clipboard,
+                QWidget* parent);
+
+    /// Builds the frame: object name, client size and the two pages.
+    void createFrame(const char* name, int width, int height, const PageSetup& first,
+                     const PageSetup& second);
+
+    /// Shows freshly loaded grids: the first page active, the first cell current, no copied
+    /// row; what they hold now counts as unchanged.
+    void showGrids(std::unique_ptr<Grid> first, std::unique_ptr<Grid> second);
+
+    /// Warns about document rows that the grids cannot hold (how many rows of which table).
+    void warnRowsBeyond(std::size_t first_dropped, std::size_t second_dropped);
+
+    /// Shows a validation failure and makes its cell current; false when there is none.
+    bool showFailure(const std::optional<TableFailure>& failure);
+
+    /// Shows a failed save (the window stays open); true when the save succeeded.
+    bool saved(const Status& status);
+
+    /// True when a grid differs from what it held after the load, or `extraChanged` says so.
+    bool changed() const;
+
+    /// The items of a list column; the fixed items unless the window supplies others.
+    virtual QStringList listItems(const Column& column) const;
+    /// The text index of the Delete Row question.
+    virtual int deleteRowQuestion() const = 0;
+    /// Whether Insert Row puts "Y" in column 1.
+    virtual bool insertFirstColY() const = 0;
+    /// Delete or Insert Row moved the rows of a page.
+    virtual void rowsMoved(int /*page*/) {}
+    /// Changes outside the grids.
+    virtual bool extraChanged() const { return false; }
+
+    QString text(int index) const;
+    int activePage() const;
+
+    AppState& state_;
+    const TextTable& texts_;
+    Platform platform_;
+    RowClipboard& clipboard_;
+    CopyFlags copy_flags_;
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* P_Button = nullptr;
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+    QPushButton* Btn_DelRow = nullptr;
+    QPushButton* Btn_InsRow = nullptr;
+    QPushButton* Btn_CopyRow = nullptr;
+    QPushButton* Btn_PasteRow = nullptr;
+
+private:
+    void Btn_DelRowClick();
+    void Btn_InsRowClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+    /// The row of the current cell of the active page's grid (1 when there is none).
+    int currentRow() const;
+
+    std::array<std::unique_ptr<Grid>, 2> grids_;
+    std::array<std::unique_ptr<Grid>, 2> loaded_; ///< the grids as loaded, to tell a change
+    std::array<GridModel*, 2> models_{};
+    std::array<TableGrid*, 2> views_{};
+    std::array<QWidget*, 2> tabs_{};
+};
+
+} // namespace kt
