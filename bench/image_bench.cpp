@@ -1,5 +1,6 @@
-// The compile of the largest project the editors allow, measured against the time pugixml
-// needs just to parse its three documents. Goal: the whole compile takes at most twice that.
+// The compile of the largest project the editors allow, measured against the time the
+// conforming parser (expat) needs just to read and parse its three documents. Goal: the whole
+// compile takes at most 1.5 times that. pugixml's parse of the same documents is measured too.
 #include "common/files.h"
 #include "common/xml.h"
 #include "image/image.h"
@@ -161,6 +162,22 @@ void BM_ParseDocuments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseDocuments)->Unit(benchmark::kMillisecond);
+
+// What the conforming parser needs to read and parse the three documents, without any handler.
+void BM_CheckDocuments(benchmark::State& state) {
+    const fs::path& dir = project().dir.path();
+    for (auto _ : state) {
+        for (const char* name : {"ParGen.xml", "MQTT_Set_Topic.xml", "ModbusTCPM_SetAccess.xml"}) {
+            const kt::Result<std::string> bytes = kt::read_file(dir / name, std::size_t{1} << 30);
+            const kt::Status s = bytes ? kt::check_well_formed(*bytes, name) : kt::Status(bytes.error());
+            if (!s) {
+                state.SkipWithError(s.error().message.c_str());
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_CheckDocuments)->Unit(benchmark::kMillisecond);
 
 // The whole compile: reading, parsing, converting and packing both banks.
 void BM_CompileImage(benchmark::State& state) {

@@ -1,6 +1,5 @@
 // "ModbusTCPM_SetAccess.xml" through the compile's reader and the access table packer. The
 // first byte picks the working mode the reader sees.
-#include "common/xml.h"
 #include "fuzz_check.h"
 #include "image/image_types.h"
 #include "image/pack.h"
@@ -15,13 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    pugi::xml_document doc;
-    if (!kt::load_xml_text(doc, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
-                           kt::ModbusTCPM_SetAccess_File))
-        return 0;
     auto state = std::make_unique<kt::ImageState>();
     kt::Init_ModbusTCPM_Access(state->ModbusTCPM_Access);
-    if (!kt::Read_ModbusTCPM_SetAccess(kt::root_element(doc), data[0], *state))
+    if (!kt::Read_ModbusTCPM_SetAccess(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+                                       data[0], *state))
         return 0;
     FUZZ_CHECK(state->Access_Count <= kt::Access_Entry_Count);
     FUZZ_CHECK(state->ModbusTCPM_Access.size() == kt::Access_Entry_Count);

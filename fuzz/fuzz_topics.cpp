@@ -1,6 +1,5 @@
 // "MQTT_Set_Topic.xml" through the compile's reader, the block offsets and the block packer.
 // The first byte picks the working mode the reader sees.
-#include "common/xml.h"
 #include "fuzz_check.h"
 #include "image/image_types.h"
 #include "image/pack.h"
@@ -14,14 +13,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    pugi::xml_document doc;
-    if (!kt::load_xml_text(doc, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
-                           kt::MQTT_Set_Topic_File))
-        return 0;
     kt::TMQTT conf;
     kt::Init_MQTT_Conf(conf);
     conf.Mode = data[0] % 4 == 3 ? data[0] : data[0] % 4u; // 0, 1, 2 and values that pass through
-    if (!kt::Read_MQTT_Set_Topic(kt::root_element(doc), conf))
+    if (!kt::Read_MQTT_Set_Topic(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), conf))
         return 0;
     const std::uint64_t length = kt::Assign_MQTT_Offsets(conf);
     if (length > kt::MQTT_Block_Capacity)

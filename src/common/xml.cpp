@@ -28,10 +28,20 @@ struct Gate {
     XML_Size line = 0;
     XML_Size column = 0;
     bool declares_other_encoding = false;
+    bool declares_latin1 = false;
+};
+
+// One pass of expat over a document; `events` null checks well-formedness only.
+struct Pass {
+    Gate gate;
+    XmlEvents* events = nullptr;
+    std::size_t depth = 0;
+    bool in_cdata = false;
+    std::string qualified; // a name in a namespace as written: prefix ":" local name
 };
 
 void XMLCALL refuse_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    auto* gate = static_cast<Gate*>(data);
+    Gate* gate = &static_cast<Pass*>(data)->gate;
     // The program never writes a document type; refusing it rules out entity expansion.
     gate->refusal = "a document type declaration is not allowed here";
     gate->line = XML_GetCurrentLineNumber(gate->parser);
@@ -40,8 +50,9 @@ void XMLCALL refuse_doctype(void* data, const XML_Char*, const XML_Char*, const 
 }
 
 void XMLCALL note_declaration(void* data, const XML_Char*, const XML_Char* encoding, int) {
-    auto* gate = static_cast<Gate*>(data);
+    Gate* gate = &static_cast<Pass*>(data)->gate;
     gate->declares_other_encoding = encoding && !iequals_ascii(encoding, "UTF-8");
+    gate->declares_latin1 = encoding && iequals_ascii(encoding, "ISO-8859-1");
 }
 
 // Read as UTF-8: no byte order mark or zero byte of UTF-16 and no other declared encoding.
@@ -55,6 +66,22 @@ bool read_as_utf8(std::string_view text, const Gate& gate) {
             return false;
     }
     return true;
+}
+
+// The encoding in which the parser read a document that it accepted, for the tree: given
+// explicitly, the tree cannot read the bytes otherwise (its own guess reads a declaration that
+// it does not understand as UTF-8). expat reads UTF-16 (by its byte order mark or the order of
+// the bytes of its first "<"), ISO-8859-1 and US-ASCII when declared, and UTF-8.
+pugi::xml_encoding accepted_encoding(std::string_view text, const Gate& gate) {
+    if (text.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(text[0]);
+        const auto b1 = static_cast<unsigned char>(text[1]);
+        if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == '<'))
+            return pugi::encoding_utf16_be;
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0))
+            return pugi::encoding_utf16_le;
+    }
+    return gate.declares_latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8;
 }
 
 std::string where(XML_Size line, XML_Size column) {
@@ -75,16 +102,76 @@ Status tree_status(pugi::xml_document& doc, const pugi::xml_parse_result& r, std
 
 } // namespace
 
-Status check_well_formed(std::string_view text, std::string_view name) {
+namespace {
+
+// expat gives a name in a namespace as "URI\nlocal\nprefix" (no prefix for the default one).
+std::string_view as_written(const XML_Char* name, std::string& buffer) {
+    const std::string_view n(name);
+    const std::size_t first = n.find('\n');
+    if (first == std::string_view::npos)
+        return n;
+    const std::string_view rest = n.substr(first + 1);
+    const std::size_t second = rest.find('\n');
+    if (second == std::string_view::npos)
+        return rest;
+    buffer.assign(rest.substr(second + 1));
+    buffer += ':';
+    buffer += rest.substr(0, second);
+    return buffer;
+}
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->start_element(++pass->depth, as_written(name, pass->qualified), attributes);
+}
+void XMLCALL on_end(void* data, const XML_Char*) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->end_element(pass->depth--);
+}
+void XMLCALL on_text(void* data, const XML_Char* s, int len) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->text(pass->depth, std::string_view(s, static_cast<std::size_t>(len)), pass->in_cdata);
+}
+void XMLCALL on_comment(void* data, const XML_Char*) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->markup(pass->depth);
+}
+void XMLCALL on_instruction(void* data, const XML_Char*, const XML_Char*) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->markup(pass->depth);
+}
+void XMLCALL on_cdata_start(void* data) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->markup(pass->depth);
+    pass->in_cdata = true;
+}
+void XMLCALL on_cdata_end(void* data) {
+    auto* pass = static_cast<Pass*>(data);
+    pass->events->text(pass->depth, {}, true); // an empty section is text too
+    pass->in_cdata = false;
+    pass->events->markup(pass->depth);
+}
+
+Status parse(std::string_view text, std::string_view name, XmlEvents* events,
+             pugi::xml_encoding* encoding = nullptr) {
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
         XML_ParserCreateNS(nullptr, '\n'), &XML_ParserFree);
     if (!parser)
         throw std::bad_alloc();
-    Gate gate;
-    gate.parser = parser.get();
-    XML_SetUserData(parser.get(), &gate);
+    Pass pass;
+    pass.gate.parser = parser.get();
+    pass.events = events;
+    XML_SetUserData(parser.get(), &pass);
     XML_SetStartDoctypeDeclHandler(parser.get(), refuse_doctype);
     XML_SetXmlDeclHandler(parser.get(), note_declaration);
+    if (events) {
+        XML_SetReturnNSTriplet(parser.get(), XML_TRUE);
+        XML_SetElementHandler(parser.get(), on_start, on_end);
+        XML_SetCharacterDataHandler(parser.get(), on_text);
+        XML_SetCommentHandler(parser.get(), on_comment);
+        XML_SetProcessingInstructionHandler(parser.get(), on_instruction);
+        XML_SetCdataSectionHandler(parser.get(), on_cdata_start, on_cdata_end);
+    }
 
     // expat takes at most INT_MAX bytes a call.
     constexpr std::size_t Chunk = std::size_t{1} << 30;
@@ -96,9 +183,13 @@ Status check_well_formed(std::string_view text, std::string_view name) {
                            at + n == text.size() ? XML_TRUE : XML_FALSE);
         at += n;
     } while (status == XML_STATUS_OK && at < text.size());
-    if (status == XML_STATUS_OK)
+    if (status == XML_STATUS_OK) {
+        if (encoding)
+            *encoding = accepted_encoding(text, pass.gate);
         return Status::success();
+    }
 
+    const Gate& gate = pass.gate;
     if (gate.refusal)
         return Error{std::string(name) + " is not well-formed XML: " + gate.refusal + " " +
                      where(gate.line, gate.column)};
@@ -122,18 +213,61 @@ Status check_well_formed(std::string_view text, std::string_view name) {
     return Error{msg};
 }
 
+bool xml_blank(std::string_view s) {
+    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+} // namespace
+
+Status check_well_formed(std::string_view text, std::string_view name) {
+    return parse(text, name, nullptr);
+}
+
+Status read_xml_events(std::string_view text, std::string_view name, XmlEvents& events) {
+    return parse(text, name, &events);
+}
+
+void ElementTextCollector::text(std::string_view data, bool cdata) {
+    if (cdata != run_is_cdata_)
+        end_run(false);
+    run_is_cdata_ = cdata;
+    run_ += data;
+}
+
+// The tree keeps a run of blanks only as an element's whole content; a CDATA section is always
+// kept.
+void ElementTextCollector::end_run(bool at_end_tag) {
+    if (!run_.empty() || run_is_cdata_) {
+        if (run_is_cdata_ || !xml_blank(run_) || (at_end_tag && !has_child_node_)) {
+            text_ += run_;
+            has_child_node_ = true;
+        }
+    }
+    run_.clear();
+    run_is_cdata_ = false;
+}
+
+std::optional<std::string> ElementTextCollector::finish() {
+    end_run(true);
+    if (has_child_element_)
+        return std::nullopt;
+    return std::move(text_);
+}
+
 Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name) {
     doc.reset();
-    if (Status s = check_well_formed(text, name); !s)
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (Status s = parse(text, name, nullptr, &encoding); !s)
         return s;
-    return tree_status(doc, doc.load_buffer(text.data(), text.size(), xml_parse_options), name);
+    return tree_status(doc, doc.load_buffer(text.data(), text.size(), xml_parse_options, encoding), name);
 }
 
 Status load_xml_inplace(pugi::xml_document& doc, char* bytes, std::size_t size, std::string_view name) {
     doc.reset();
-    if (Status s = check_well_formed(std::string_view(bytes, size), name); !s)
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (Status s = parse(std::string_view(bytes, size), name, nullptr, &encoding); !s)
         return s;
-    return tree_status(doc, doc.load_buffer_inplace(bytes, size, xml_parse_options), name);
+    return tree_status(doc, doc.load_buffer_inplace(bytes, size, xml_parse_options, encoding), name);
 }
 
 Status load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path, std::size_t max_bytes) {

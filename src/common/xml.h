@@ -26,6 +26,50 @@ pugi::xml_node root_element(const pugi::xml_document& doc);
 /// `name` naming the document.
 Status check_well_formed(std::string_view text, std::string_view name);
 
+/// What a single pass over a document reports, in document order. Element and attribute names
+/// are given as written (with their prefix, if any), as the tree of load_xml_text names them.
+class XmlEvents {
+public:
+    virtual ~XmlEvents() = default;
+    /// An element starts; the root has `depth` 1. `attributes` holds name and value in turn and
+    /// ends with a null pointer; names of attributes in a namespace hold a line feed.
+    virtual void start_element(std::size_t depth, std::string_view name, const char* const* attributes) = 0;
+    virtual void end_element(std::size_t depth) = 0;
+    /// Character data (`cdata`: of a CDATA section) directly inside the element at `depth`;
+    /// one run may come in several parts.
+    virtual void text(std::size_t depth, std::string_view data, bool cdata) = 0;
+    /// A comment, a processing instruction or the start or end of a CDATA section: markup that
+    /// ends a run of character data without being an element.
+    virtual void markup(std::size_t depth) = 0;
+};
+
+/// Reads a document in one pass of the conforming parser, reporting it to `events` as it goes.
+/// Fails as check_well_formed does; `events` may then have seen part of the document.
+Status read_xml_events(std::string_view text, std::string_view name, XmlEvents& events);
+
+/// The text of an element as element_text gives it from the tree of load_xml_text, collected
+/// from the events inside the element (the element's own start and end not included).
+class ElementTextCollector {
+public:
+    void text(std::string_view data, bool cdata);
+    void markup() { end_run(false); }
+    void child_element() {
+        end_run(false);
+        has_child_element_ = true;
+    }
+    /// At the element's end: its text, or nothing when it holds child elements.
+    std::optional<std::string> finish();
+
+private:
+    void end_run(bool at_end_tag);
+
+    std::string text_;
+    std::string run_;
+    bool run_is_cdata_ = false;
+    bool has_child_node_ = false;
+    bool has_child_element_ = false;
+};
+
 /// Loads an XML file of at most `max_bytes` bytes (see read_file). A file that is not
 /// well-formed is reported with the parser's reason and its line and column.
 Status load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path, std::size_t max_bytes);

@@ -78,16 +78,12 @@ Status read_whole(const fs::path& path, std::size_t max_bytes, DocumentBytes& te
     return Status::success();
 }
 
-// Loads the document when it exists; `loaded` tells whether it did. The document is parsed
-// in place in `text`, which must outlive its use.
-Status load_if_present(pugi::xml_document& doc, DocumentBytes& text, const fs::path& path,
-                       std::size_t max_bytes, bool& loaded) {
+// Reads the document's bytes into `text` when it exists; `loaded` tells whether it did.
+Status read_if_present(DocumentBytes& text, const fs::path& path, std::size_t max_bytes, bool& loaded) {
     loaded = document_exists(path);
     if (!loaded)
         return Status::success();
-    if (Status s = read_whole(path, max_bytes, text); !s)
-        return s;
-    return load_xml_inplace(doc, text.data(), text.view().size(), path_text(path.filename()));
+    return read_whole(path, max_bytes, text);
 }
 
 } // namespace
@@ -103,34 +99,38 @@ Result<Image> Compile_Image(const fs::path& project_dir) {
     Init_MQTT_Conf(state->MQTT_Conf);
     Init_ModbusTCPM_Access(state->ModbusTCPM_Access);
 
-    pugi::xml_document doc;
     DocumentBytes text;
     bool loaded = false;
 
-    // The parameters first: the topic and access readers depend on the working mode.
-    if (Status s = load_if_present(doc, text, project_dir / ParGen_File, ParGen_Max_Bytes, loaded); !s)
+    // The parameters first: the topic and access readers depend on the working mode. The
+    // parameter document is small and read by name, element by element, from its tree; the
+    // table documents, the bulk of the input, are read in a single pass without a tree.
+    if (Status s = read_if_present(text, project_dir / ParGen_File, ParGen_Max_Bytes, loaded); !s)
         return s.error();
-    if (loaded)
+    if (loaded) {
+        pugi::xml_document doc;
+        if (Status s = load_xml_inplace(doc, text.data(), text.view().size(), ParGen_File); !s)
+            return s.error();
         if (Status s = Read_ParGen(root_element(doc), project_dir, *state); !s)
             return s.error();
+    }
 
     // The topics, then the block offsets of every text (also without a topic document).
-    if (Status s =
-            load_if_present(doc, text, project_dir / MQTT_Set_Topic_File, MQTT_Set_Topic_Max_Bytes, loaded);
+    if (Status s = read_if_present(text, project_dir / MQTT_Set_Topic_File, MQTT_Set_Topic_Max_Bytes, loaded);
         !s)
         return s.error();
     if (loaded)
-        if (Status s = Read_MQTT_Set_Topic(root_element(doc), state->MQTT_Conf); !s)
+        if (Status s = Read_MQTT_Set_Topic(text.view(), state->MQTT_Conf); !s)
             return s.error();
     const std::uint64_t block_length = Assign_MQTT_Offsets(state->MQTT_Conf);
 
     // The access table; its entry count lies inside the checksummed record.
-    if (Status s = load_if_present(doc, text, project_dir / ModbusTCPM_SetAccess_File,
+    if (Status s = read_if_present(text, project_dir / ModbusTCPM_SetAccess_File,
                                    ModbusTCPM_SetAccess_Max_Bytes, loaded);
         !s)
         return s.error();
     if (loaded)
-        if (Status s = Read_ModbusTCPM_SetAccess(root_element(doc), state->MQTT_Conf.mode(), *state); !s)
+        if (Status s = Read_ModbusTCPM_SetAccess(text.view(), state->MQTT_Conf.mode(), *state); !s)
             return s.error();
     le::put_u32(state->Param_Device, pd::Access_Count, state->Access_Count);
 

@@ -200,45 +200,99 @@ Status write_row(const RowAttributes& r, TModbusTCPM_Access& e) {
     return Status::success();
 }
 
-Status read_table(pugi::xml_node root, const TableDesc& desc, std::span<const char* const> names,
-                  Status (*read)(const RowAttributes&, TModbusTCPM_Access&), ImageState& image) {
-    const char* name = desc.element;
-    const pugi::xml_node table = root.child(name);
-    if (!table)
-        return Error{std::string(desc.document) + ": the element \"" + name +
-                     "\" is missing under the root element \"" + root.name() +
-                     "\"; save the access table again in the Modbus access editor."};
-    std::size_t number = 0;
-    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        const RowAttributes r(desc.document, name, ++number, row, names);
-        if (!enabled(r))
-            continue;
-        if (image.Access_Count >= Access_Entry_Count)
-            return r.error("this enabled rule would be access entry " +
-                           std::to_string(Access_Entry_Count + 1) + ", but the gateway holds at most " +
-                           std::to_string(Access_Entry_Count) +
-                           " read and write rules; disable or delete rules.");
-        TModbusTCPM_Access& entry = image.ModbusTCPM_Access[image.Access_Count];
-        entry = TModbusTCPM_Access{};
-        if (Status s = read(r, entry); !s)
-            return s;
-        ++image.Access_Count;
-    }
-    return Status::success();
+Error too_many_rules(const TableDesc& desc, std::size_t number) {
+    return RowAttributes::row_error(
+        desc.document, desc.element, number,
+        "this enabled rule would be access entry " + std::to_string(Access_Entry_Count + 1) +
+            ", but the gateway holds at most " + std::to_string(Access_Entry_Count) +
+            " read and write rules; disable or delete rules.");
 }
+
+constexpr const char* access_tables[] = {Read_Table.element, Write_Table.element};
+constexpr std::size_t Reads = 0;
+constexpr std::size_t Writes = 1;
+
+// The access document in one pass. The read rules come first in the table whatever the order
+// of the two elements, so the write rules wait until the end of the document.
+class AccessRows : public TableRows {
+public:
+    AccessRows(std::uint8_t mode, ImageState& image) : TableRows(access_tables), mode_(mode), image_(image) {}
+
+    Status finish() {
+        if (!found(Reads))
+            return missing_table(Read_Table.document, Reads,
+                                 "save the access table again in the Modbus access editor.");
+        if (read_error_)
+            return *read_error_;
+        // The synchronous mode has no write rules; its document may even lack the element.
+        if (mode_ == 0)
+            return Status::success();
+        if (!found(Writes))
+            return missing_table(Write_Table.document, Writes,
+                                 "save the access table again in the Modbus access editor.");
+        for (const Pending& p : writes_) {
+            if (image_.Access_Count >= Access_Entry_Count)
+                return too_many_rules(Write_Table, p.number);
+            if (p.error)
+                return *p.error;
+            image_.ModbusTCPM_Access[image_.Access_Count++] = p.entry;
+        }
+        return Status::success();
+    }
+
+protected:
+    void row(std::size_t table, std::size_t number, const char* const* attributes) override {
+        if (table == Reads) {
+            if (read_error_)
+                return; // the first failing row is reported
+            const RowAttributes r(Read_Table.document, Read_Table.element, number, attributes, read_names);
+            if (!enabled(r))
+                return;
+            if (image_.Access_Count >= Access_Entry_Count) {
+                read_error_ = too_many_rules(Read_Table, number);
+                return;
+            }
+            TModbusTCPM_Access& entry = image_.ModbusTCPM_Access[image_.Access_Count];
+            entry = TModbusTCPM_Access{};
+            if (Status s = read_row(r, entry); !s)
+                read_error_ = s.error();
+            else
+                ++image_.Access_Count;
+            return;
+        }
+        // A failing row ends the write rules, and so does one more rule than the gateway holds.
+        if (mode_ == 0 || (!writes_.empty() && writes_.back().error) || writes_.size() > Access_Entry_Count)
+            return;
+        const RowAttributes r(Write_Table.document, Write_Table.element, number, attributes, write_names);
+        if (!enabled(r))
+            return;
+        Pending& p = writes_.emplace_back();
+        p.number = number;
+        if (Status s = write_row(r, p.entry); !s)
+            p.error = s.error();
+    }
+
+private:
+    struct Pending {
+        TModbusTCPM_Access entry{};
+        std::size_t number = 0;
+        std::optional<Error> error;
+    };
+
+    std::uint8_t mode_;
+    ImageState& image_;
+    std::optional<Error> read_error_;
+    std::vector<Pending> writes_;
+};
 
 } // namespace
 
-Status Read_ModbusTCPM_SetAccess(pugi::xml_node root, std::uint8_t mode, ImageState& image) {
+Status Read_ModbusTCPM_SetAccess(std::string_view document, std::uint8_t mode, ImageState& image) {
     image.Access_Count = 0;
-    if (Status s = read_table(root, Read_Table, read_names, read_row, image); !s)
+    AccessRows rows(mode, image);
+    if (Status s = read_xml_events(document, ModbusTCPM_SetAccess_File, rows); !s)
         return s;
-    // The synchronous mode has no write rules; its document may even lack the element.
-    if (mode != 0)
-        return read_table(root, Write_Table, write_names, write_row, image);
-    return Status::success();
+    return rows.finish();
 }
 
 } // namespace kt

@@ -45,23 +45,6 @@ constexpr std::size_t S_Dimension = subscribe_slot(SubCol::Dimension);
 constexpr std::size_t S_Position = subscribe_slot(SubCol::Position);
 constexpr std::size_t S_Template = subscribe_slot(SubCol::Template);
 
-Result<pugi::xml_node> table_element(pugi::xml_node root, const char* name) {
-    const pugi::xml_node table = root.child(name);
-    if (!table)
-        return Error{std::string(Publish_Table.document) + ": the element \"" + name +
-                     "\" is missing under the root element \"" + root.name() +
-                     "\"; save the topic table again in the MQTT topic editor."};
-    return table;
-}
-
-std::size_t element_count(pugi::xml_node parent) {
-    std::size_t n = 0;
-    for (pugi::xml_node r = parent.first_child(); r; r = r.next_sibling())
-        if (r.type() == pugi::node_element)
-            ++n;
-    return n;
-}
-
 Status read_publish_row(const RowAttributes& r, std::uint8_t mode, bool allow_cr_lf, TMQTT_Publish_Data& p) {
     Result<std::string_view> topic = r.required(P_Topic);
     if (!topic)
@@ -225,48 +208,113 @@ std::optional<TemplateSpan> Scan_Template_Span(std::string_view template_text) {
     return scan_span(std::u16string_view(units));
 }
 
-Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf) {
-    const std::uint8_t mode = conf.mode();
-    const bool allow_cr_lf = child_text(root.child(Topic_Options), Topic_Allow_CR_LF) == "Y";
+namespace {
 
-    Result<pugi::xml_node> publish = table_element(root, Publish_Table.element);
-    if (!publish)
-        return publish.error();
-    Result<pugi::xml_node> subscribe = table_element(root, Subscribe_Table.element);
-    if (!subscribe)
-        return subscribe.error();
+constexpr const char* topic_tables[] = {Publish_Table.element, Subscribe_Table.element};
+constexpr std::size_t Publish = 0;
+constexpr std::size_t Subscribe = 1;
 
-    conf.Publish_Data.assign(element_count(*publish), TMQTT_Publish_Data{});
-    conf.Publish_Topic_Count = static_cast<std::int32_t>(conf.Publish_Data.size());
-    std::size_t i = 0;
-    for (pugi::xml_node row = publish->first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        const RowAttributes r(Publish_Table.document, Publish_Table.element, i + 1, row, publish_names);
-        if (Status s = read_publish_row(r, mode, allow_cr_lf, conf.Publish_Data[i]); !s)
-            return s;
-        ++i;
+// The topic document in one pass: the rows of both tables and the CR LF option, which the
+// editor writes after the tables.
+class TopicRows : public TableRows {
+public:
+    TopicRows(TMQTT& conf) : TableRows(topic_tables), conf_(conf), mode_(conf.mode()) {}
+
+    void start_element(std::size_t depth, std::string_view name, const char* const* attributes) override {
+        TableRows::start_element(depth, name, attributes);
+        if (option_) {
+            if (depth == 4)
+                option_->child_element();
+        } else if (depth == 2) {
+            in_options_ = !options_seen_ && name == Topic_Options;
+            options_seen_ = options_seen_ || in_options_;
+        } else if (depth == 3 && in_options_ && !option_seen_ && name == Topic_Allow_CR_LF) {
+            option_.emplace();
+            option_seen_ = true;
+        }
+    }
+    void end_element(std::size_t depth) override {
+        TableRows::end_element(depth);
+        if (option_ && depth == 3) {
+            allow_cr_lf_ = option_->finish() == "Y";
+            option_.reset();
+        }
+        if (depth == 2)
+            in_options_ = false;
+    }
+    void text(std::size_t depth, std::string_view data, bool cdata) override {
+        if (option_ && depth == 3)
+            option_->text(data, cdata);
+    }
+    void markup(std::size_t depth) override {
+        if (option_ && depth == 3)
+            option_->markup();
     }
 
-    std::size_t k = element_count(*subscribe);
-    if (mode == 0 && k > 1)
-        k = 1; // the synchronous mode subscribes to the first topic only
-    conf.Topic_Filter_Count = static_cast<std::int32_t>(k);
-    conf.Topic_Filters.assign(k, TMQTTString{});
-    conf.Topic_Filter_QoS.assign(k, 0);
-    conf.Subscribe_Data.assign(k, TMQTT_Subscribe_Data{});
-    i = 0;
-    for (pugi::xml_node row = subscribe->first_child(); row && i < k; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        const RowAttributes r(Subscribe_Table.document, Subscribe_Table.element, i + 1, row, subscribe_names);
-        if (Status s = read_subscribe_row(r, mode, conf.Topic_Filters[i], conf.Topic_Filter_QoS[i],
-                                          conf.Subscribe_Data[i]);
-            !s)
-            return s;
-        ++i;
+    Status finish() {
+        for (const std::size_t table : {Publish, Subscribe})
+            if (!found(table))
+                return missing_table(Publish_Table.document, table,
+                                     "save the topic table again in the MQTT topic editor.");
+        for (const std::optional<Error>& e : errors_)
+            if (e)
+                return *e;
+        // The option comes after the rows it applies to.
+        if (!allow_cr_lf_)
+            for (TMQTT_Publish_Data& p : conf_.Publish_Data)
+                if (p.Output_Template.find_first_of("\r\n") != std::string::npos)
+                    p.Output_Template = Strip_CR_LF(p.Output_Template, false);
+        conf_.Publish_Topic_Count = static_cast<std::int32_t>(conf_.Publish_Data.size());
+        conf_.Topic_Filter_Count = static_cast<std::int32_t>(conf_.Subscribe_Data.size());
+        return Status::success();
     }
-    return Status::success();
+
+protected:
+    void row(std::size_t table, std::size_t number, const char* const* attributes) override {
+        if (errors_[table])
+            return; // the first failing row of a table is reported
+        if (table == Publish) {
+            const RowAttributes r(Publish_Table.document, Publish_Table.element, number, attributes,
+                                  publish_names);
+            TMQTT_Publish_Data& p = conf_.Publish_Data.emplace_back();
+            if (Status s = read_publish_row(r, mode_, true, p); !s)
+                errors_[table] = s.error();
+            return;
+        }
+        // The synchronous mode subscribes to the first topic only.
+        if (mode_ == 0 && number > 1)
+            return;
+        const RowAttributes r(Subscribe_Table.document, Subscribe_Table.element, number, attributes,
+                              subscribe_names);
+        TMQTTString& filter = conf_.Topic_Filters.emplace_back();
+        std::int32_t& qos = conf_.Topic_Filter_QoS.emplace_back();
+        TMQTT_Subscribe_Data& s = conf_.Subscribe_Data.emplace_back();
+        if (Status st = read_subscribe_row(r, mode_, filter, qos, s); !st)
+            errors_[table] = st.error();
+    }
+
+private:
+    TMQTT& conf_;
+    std::uint8_t mode_;
+    std::array<std::optional<Error>, 2> errors_;
+    bool in_options_ = false;
+    bool options_seen_ = false;
+    bool option_seen_ = false;
+    std::optional<ElementTextCollector> option_;
+    bool allow_cr_lf_ = false;
+};
+
+} // namespace
+
+Status Read_MQTT_Set_Topic(std::string_view document, TMQTT& conf) {
+    conf.Publish_Data.clear();
+    conf.Topic_Filters.clear();
+    conf.Topic_Filter_QoS.clear();
+    conf.Subscribe_Data.clear();
+    TopicRows rows(conf);
+    if (Status s = read_xml_events(document, MQTT_Set_Topic_File, rows); !s)
+        return s;
+    return rows.finish();
 }
 
 } // namespace kt

@@ -30,9 +30,10 @@ Result<std::string> Read_Certificate(const std::filesystem::path& project_dir, c
 /// each, at `at`.
 void Put_Byte_Text(TParam_Device& record, std::size_t at, std::string_view text, std::size_t max_chars);
 
-/// First phase of reading "MQTT_Set_Topic.xml": the publish and subscribe topics. Uses the
-/// working mode that Read_ParGen stored in `conf.Mode`.
-Status Read_MQTT_Set_Topic(pugi::xml_node root, TMQTT& conf);
+/// First phase of reading "MQTT_Set_Topic.xml" (its bytes): the publish and subscribe topics,
+/// in one pass of the conforming parser. Uses the working mode that Read_ParGen stored in
+/// `conf.Mode`.
+Status Read_MQTT_Set_Topic(std::string_view document, TMQTT& conf);
 
 /// Second phase: assigns every text and array of the MQTT block its block offset and every
 /// text its UTF-8 byte count, in the order Pack_MQTT_Conf writes them. Returns the length of
@@ -58,8 +59,9 @@ struct TemplateSpan {
 /// of positive length. Markers after the 101st of positive length are ignored.
 std::optional<TemplateSpan> Scan_Template_Span(std::string_view template_text);
 
-/// Fills the access table from "ModbusTCPM_SetAccess.xml": the enabled read rows, then (when
-/// the working mode is not 0) the enabled write rows. Refuses more than 1024 enabled rows.
-Status Read_ModbusTCPM_SetAccess(pugi::xml_node root, std::uint8_t mode, ImageState& image);
+/// Fills the access table from "ModbusTCPM_SetAccess.xml" (its bytes), in one pass of the
+/// conforming parser: the enabled read rows, then (when the working mode is not 0) the enabled
+/// write rows. Refuses more than 1024 enabled rows.
+Status Read_ModbusTCPM_SetAccess(std::string_view document, std::uint8_t mode, ImageState& image);
 
 } // namespace kt

@@ -81,6 +81,29 @@ TEST(LoadXmlText, AcceptsWhatTheProgramAndOtherToolsWrite) {
     }
 }
 
+// The tree reads the bytes in the encoding in which the parser accepted them, also where a
+// declaration is one that only the parser understands.
+TEST(LoadXmlText, ReadsTheEncodingTheParserAccepted) {
+    struct Case {
+        std::string bytes;
+        const char* text; // of the root, in UTF-8
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xE9</r>", "caf\xC3\xA9"},
+        {"<?xml version=\"x1.0\" encoding=\"iso-8859-1\"?><r>caf\xE9</r>", "caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r>cafe</r>", "cafe"},
+        {"\xEF\xBB\xBF<r>caf\xC3\xA9</r>", "caf\xC3\xA9"},
+        {std::string("\xFE\xFF\0<\0r\0>\0\xE9\0<\0/\0r\0>", 18), "\xC3\xA9"},
+        {std::string("<\0r\0>\0\xE9\0<\0/\0r\0>\0", 16), "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        const Status s = load_xml_text(doc, c.bytes, "t.xml");
+        ASSERT_TRUE(s.ok()) << c.bytes << ": " << s.error().message;
+        EXPECT_EQ(element_text(root_element(doc)), c.text) << c.bytes;
+    }
+}
+
 TEST(LoadXmlFile, RefusesAFileFarLargerThanTheLimitUnread) {
     TempDir dir;
     const auto path = dir.path() / "MQTT_Set_Topic.xml";
@@ -127,6 +150,67 @@ TEST(ElementText, ValueOrNothingForElementsWithChildren) {
     EXPECT_EQ(child_text(r, "c"), " "); // a blank value survives a save and a load
     EXPECT_EQ(child_text(r, "d"), std::nullopt);
     EXPECT_EQ(child_text(r, "missing"), std::nullopt);
+}
+
+// The one-pass reading of an element's text agrees with the tree's, blanks, comments and CDATA
+// sections included.
+TEST(ElementTextCollector, AgreesWithTheTree) {
+    struct OfElement : XmlEvents {
+        std::optional<ElementTextCollector> collector;
+        std::optional<std::optional<std::string>> result;
+        void start_element(std::size_t depth, std::string_view name, const char* const*) override {
+            if (depth == 2 && name == "e")
+                collector.emplace();
+            else if (depth == 3 && collector)
+                collector->child_element();
+        }
+        void end_element(std::size_t depth) override {
+            if (depth == 2 && collector) {
+                result = collector->finish();
+                collector.reset();
+            }
+        }
+        void text(std::size_t depth, std::string_view data, bool cdata) override {
+            if (depth == 2 && collector)
+                collector->text(data, cdata);
+        }
+        void markup(std::size_t depth) override {
+            if (depth == 2 && collector)
+                collector->markup();
+        }
+    };
+    const char* const contents[] = {
+        "Y",
+        " Y ",
+        "",
+        " ",
+        " \n\t ",
+        "&#32;",
+        "a&#32;",
+        "Y<!--c--> ",
+        " <!--c-->Y",
+        "<!--c--> ",
+        " <!--c-->",
+        "<![CDATA[ ]]>",
+        "<![CDATA[]]> ",
+        " <![CDATA[x]]> ",
+        "a<?p x?>b",
+        "a<b/>",
+        "<b/>",
+        " <b>Y</b> ",
+        "a\r\nb",
+        "x<![CDATA[y]]>z",
+        "&lt;&amp;",
+    };
+    for (const char* content : contents) {
+        const std::string text = std::string("<r><e>") + content + "</e></r>";
+        pugi::xml_document doc;
+        ASSERT_TRUE(load_xml_text(doc, text, "t").ok()) << text;
+        OfElement events;
+        ASSERT_TRUE(read_xml_events(text, "t", events).ok()) << text;
+        ASSERT_TRUE(events.result.has_value()) << text;
+        EXPECT_EQ(*events.result, child_text(root_element(doc), "e")) << text;
+    }
 }
 
 TEST(XmlToString, NoDeclarationNoIndentationAndLineBreaksInAttributesSurvive) {

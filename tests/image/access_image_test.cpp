@@ -172,6 +172,50 @@ TEST(AccessTable, FailuresNameDocumentRowAndAttribute) {
     }
 }
 
+// The read rules come first in the table whatever the order of the two elements; so do their
+// failures, and the rule that passes the 1024 is the same.
+TEST(AccessTable, ReadRulesFirstWhateverTheElementOrder) {
+    struct Case {
+        const char* name;
+        Rows read, write;
+        const char* failure; // nullptr: compiles
+    };
+    const Case cases[] = {
+        {"rules of both kinds",
+         {read_row, with(read_row, {{"Address", "9"}})},
+         {write_row, write_row},
+         nullptr},
+        {"failing read and write rows",
+         {without(read_row, "Type")},
+         {without(write_row, "Type")},
+         "\"Modbus_Read\" row 1"},
+        {"failing write row", {read_row}, {write_row, without(write_row, "Bit")}, "\"Modbus_Write\" row 2"},
+        {"one rule too many", Rows(600, read_row), Rows(425, write_row), "\"Modbus_Write\" row 425"},
+        {"too many before a failing row",
+         Rows(1024, read_row),
+         {without(write_row, "Bit")},
+         "\"Modbus_Write\" row 1: this enabled rule would be access entry 1025"},
+    };
+    for (const Case& c : cases) {
+        const Project canonical{.pargen = pargen_doc({{"Working_Mode", "1"}}),
+                                .access = access_doc(c.read, c.write)};
+        const Project other{.pargen = canonical.pargen, .access = access_doc(c.read, c.write, true)};
+        Result<Image> a = compile(canonical);
+        Result<Image> b = compile(other);
+        if (!c.failure) {
+            ASSERT_TRUE(a.ok() && b.ok()) << c.name;
+            EXPECT_EQ(a->bank2, b->bank2) << c.name;
+            EXPECT_EQ(a->bank1, b->bank1) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(a.ok()) << c.name;
+        ASSERT_FALSE(b.ok()) << c.name;
+        EXPECT_NE(a.error().message.find(c.failure), std::string::npos)
+            << c.name << ": " << a.error().message;
+        EXPECT_EQ(a.error().message, b.error().message) << c.name;
+    }
+}
+
 TEST(AccessTable, DisabledRowsAreNotChecked) {
     Result<Image> image = compile({.access = access_doc({{{"Enable", "N"}}}, {})});
     ASSERT_TRUE(image.ok()) << image.error().message;

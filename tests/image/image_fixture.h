@@ -69,12 +69,15 @@ inline std::string topics_doc(const Rows& publish, const Rows& subscribe, const 
     return xml_to_string(doc);
 }
 
-/// "ModbusTCPM_SetAccess.xml" with the given read and write rows.
-inline std::string access_doc(const Rows& read, const Rows& write) {
+/// "ModbusTCPM_SetAccess.xml" with the given read and write rows; the editor writes the read
+/// rows first.
+inline std::string access_doc(const Rows& read, const Rows& write, bool write_rows_first = false) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("PROFINET_Master_to_Modbus_TCP_Master");
-    add_rows(root.append_child("Modbus_Read"), read);
-    add_rows(root.append_child("Modbus_Write"), write);
+    add_rows(root.append_child(write_rows_first ? "Modbus_Write" : "Modbus_Read"),
+             write_rows_first ? write : read);
+    add_rows(root.append_child(write_rows_first ? "Modbus_Read" : "Modbus_Write"),
+             write_rows_first ? read : write);
     return xml_to_string(doc);
 }
 

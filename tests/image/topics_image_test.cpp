@@ -241,6 +241,20 @@ TEST(MqttTopics, FailuresNameDocumentRowAndAttribute) {
         {"not well-formed",
          "<MQTT_Set_Topic><MQTT_Publish></MQTT_Set_Topic>",
          {"MQTT_Set_Topic.xml", "well-formed"}},
+        // Read in one pass, the document still fails as a whole before its rows do.
+        {"failing row, then not well-formed",
+         topics_doc({without(publish_row, "Retained")}, {}) + "<x/>",
+         {"not well-formed XML: junk after document element"}},
+        {"failing row and a missing table",
+         "<MQTT_Set_Topic><MQTT_Publish><row/></MQTT_Publish></MQTT_Set_Topic>",
+         {"\"MQTT_Subscribe\" is missing"}},
+        {"failing publish and subscribe rows, subscribe first",
+         "<MQTT_Set_Topic><MQTT_Subscribe><row/></MQTT_Subscribe><MQTT_Publish><row/></MQTT_Publish>"
+         "</MQTT_Set_Topic>",
+         {"\"MQTT_Publish\" row 1"}},
+        {"table in a namespace of its own",
+         "<MQTT_Set_Topic xmlns:p=\"urn:p\"><p:MQTT_Publish/><MQTT_Subscribe/></MQTT_Set_Topic>",
+         {"\"MQTT_Publish\" is missing"}},
     };
     for (const FailureCase& c : cases) {
         Result<Image> image = compile({.pargen = mode_doc("1"), .topics = c.topics});
@@ -248,6 +262,58 @@ TEST(MqttTopics, FailuresNameDocumentRowAndAttribute) {
         for (const std::string& part : c.message_parts)
             EXPECT_NE(image.error().message.find(part), std::string::npos)
                 << c.name << ": " << image.error().message;
+    }
+}
+
+// Where the document departs from what the editor writes: the first element of each name under
+// the root counts, in any order, the option may come first, and names are compared as written.
+TEST(MqttTopics, TablesAndOptionFoundAsTheyStand) {
+    const std::string rows =
+        "<row Topic=\"t\" Retained=\"N\" QoS=\"0\" Mnemonic=\"m\" Template=\"a&#13;&#10;b\"/>";
+    struct Case {
+        const char* name;
+        std::string topics;
+        std::size_t publish, subscribe;
+        const char* first_template;
+    };
+    const Case cases[] = {
+        {"option first",
+         "<R><MQTT_Options><Option_Allow_CR_LF>Y</Option_Allow_CR_LF></MQTT_Options><MQTT_Subscribe/>"
+         "<MQTT_Publish>" +
+             rows + rows + "</MQTT_Publish></R>",
+         2, 0, "a\r\nb"},
+        {"second table and second option ignored",
+         "<R><MQTT_Publish>" + rows + "</MQTT_Publish><MQTT_Publish>" + rows + rows +
+             "</MQTT_Publish><MQTT_Subscribe>" + rows +
+             "</MQTT_Subscribe><MQTT_Options/><MQTT_Options>"
+             "<Option_Allow_CR_LF>Y</Option_Allow_CR_LF></MQTT_Options></R>",
+         1, 1, "ab"},
+        {"option text with a comment and blanks",
+         "<R><MQTT_Publish>" + rows +
+             "</MQTT_Publish><MQTT_Subscribe/><MQTT_Options><Option_Allow_CR_LF>"
+             "<!-- on -->Y<!-- - --> </Option_Allow_CR_LF></MQTT_Options></R>",
+         1, 0, "a\r\nb"},
+        {"option holding an element",
+         "<R><MQTT_Publish>" + rows +
+             "</MQTT_Publish><MQTT_Subscribe/><MQTT_Options>"
+             "<Option_Allow_CR_LF>Y<b/></Option_Allow_CR_LF></MQTT_Options></R>",
+         1, 0, "ab"},
+        {"default namespace",
+         "<R xmlns=\"urn:x\"><MQTT_Publish>" + rows + "</MQTT_Publish><MQTT_Subscribe>" + rows +
+             "</MQTT_Subscribe></R>",
+         1, 1, "ab"},
+        {"rows of any element name, nested elements not",
+         "<R><MQTT_Publish><x Topic=\"t\" Retained=\"N\" QoS=\"0\" "
+         "Mnemonic=\"m\"><row/></x></MQTT_Publish><MQTT_Subscribe/></R>",
+         1, 0, "$VALUE$"},
+    };
+    for (const Case& c : cases) {
+        Result<Image> image = compile({.pargen = mode_doc("1"), .topics = c.topics});
+        ASSERT_TRUE(image.ok()) << c.name << ": " << image.error().message;
+        EXPECT_EQ(image->publish_topics, c.publish) << c.name;
+        EXPECT_EQ(image->subscribe_topics, c.subscribe) << c.name;
+        const BlockView b{image->bank2};
+        EXPECT_EQ(b.text(b.u32_at(b.publish(0) + 25)), c.first_template) << c.name;
     }
 }
 
