@@ -71,6 +71,7 @@ void SaveTopics(benchmark::State& state) {
     const auto path = project().dir.path() / "saved_topics.xml";
     for (auto _ : state)
         benchmark::DoNotOptimize(save_topic_document(path, l.publish, l.subscribe, false).ok());
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK(SaveTopics)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +80,7 @@ void SaveAccess(benchmark::State& state) {
     const auto path = project().dir.path() / "saved_access.xml";
     for (auto _ : state)
         benchmark::DoNotOptimize(save_access_document(path, l.read, l.write, l.topics).ok());
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
 BENCHMARK(SaveAccess)->Unit(benchmark::kMillisecond);
 

@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
                                   topics, [&] { return topics.loadDocument(); }, Runs));
     print("TFModbus_TCP_Master_Set_Access", measure(
                                                 access, [&] { return access.loadDocument(); }, Runs));
+    std::printf("OK saved %ju and %ju bytes\n",
+                static_cast<std::uintmax_t>(std::filesystem::file_size(state.File_MQTT_Set_Topic)),
+                static_cast<std::uintmax_t>(std::filesystem::file_size(state.File_ModbusTCPM_SetAccess)));
     if (!fake.boxes_shown.empty())
         std::printf("unexpected message: %s\n", fake.boxes_shown.front().text.toUtf8().constData());
 

@@ -88,6 +88,11 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
     resize(width, height);
 }
 
+void TableWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    center_on_screen(this);
+}
+
 void TableWindow::showGrids(std::unique_ptr<Grid> first, std::unique_ptr<Grid> second) {
     std::array<std::unique_ptr<Grid>, 2> fresh = {std::move(first), std::move(second)};
     for (std::size_t p = 0; p < fresh.size(); ++p) {

@@ -41,6 +41,8 @@ public:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     struct PageSetup {
         const TableDesc* table;
         const char* page_name;

@@ -129,6 +129,7 @@ void TFTopicTemplate::reject() {
 
 void TFTopicTemplate::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    center_on_screen(this);
     FormShow();
 }
 
