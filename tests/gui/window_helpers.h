@@ -41,6 +41,14 @@ void when_shown(F act) {
     poll->start(5);
 }
 
+/// The child of `window` with the object name `name`; a missing one fails the test.
+template <class W = QWidget>
+W* child_of(const QWidget* window, const char* name) {
+    W* w = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
 /// A click with the left mouse button on a label.
 inline void click_label(QLabel* label) {
     const QPointF at(2, 2);

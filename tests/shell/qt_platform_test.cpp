@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -83,28 +84,10 @@ TEST(QtProgramStarter, RunsInTheGivenFolderAndSaysWhyAStartFailed) {
     }
 }
 
-TEST(QtHttpClient, KeepsRepaintingButRefusesInputWhileWaitingAndGivesUpInTime) {
-    LoopbackHttpServer server;
-    server.hold();
-    QtHttpClient client;
-    QLineEdit edit;
-    edit.show();
-    bool timer_ran = false;
-    QTimer::singleShot(20, [&] {
-        timer_ran = true;
-        QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-    });
-    const Result<QByteArray> answer =
-        client.get({QUrl(QString::fromStdString(server.url())), "text/html", 300ms, 1024});
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().message, "no answer within 300 ms");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(timer_ran);
-    EXPECT_EQ(edit.text(), QString()) << "a key pressed while waiting is not delivered afterwards";
-}
-
-TEST(QtProgramStarter, KeepsRepaintingButRefusesInputWhileWaiting) {
-    QtProgramStarter starter;
+// Runs `wait` while a key press and a close request reach a window: timers go on during the
+// wait, but neither the key nor the close is delivered, not even afterwards; then input reaches
+// the window again.
+void expect_input_refused_during(const std::function<void()>& wait) {
     QLineEdit edit;
     edit.show();
     bool timer_ran = false;
@@ -113,16 +96,34 @@ TEST(QtProgramStarter, KeepsRepaintingButRefusesInputWhileWaiting) {
         QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
         QCoreApplication::postEvent(&edit, new QCloseEvent);
     });
-    EXPECT_TRUE(starter.run(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, {}, false, 5000ms));
+    wait();
     QCoreApplication::processEvents();
     EXPECT_TRUE(timer_ran);
     EXPECT_EQ(edit.text(), QString()) << "a key pressed while waiting is not delivered afterwards";
     EXPECT_TRUE(edit.isVisible());
 
-    // Afterwards input reaches the windows again.
     QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     QCoreApplication::processEvents();
     EXPECT_EQ(edit.text(), QStringLiteral("a"));
+}
+
+TEST(QtHttpClient, KeepsRepaintingButRefusesInputWhileWaitingAndGivesUpInTime) {
+    LoopbackHttpServer server;
+    server.hold();
+    QtHttpClient client;
+    expect_input_refused_during([&] {
+        const Result<QByteArray> answer =
+            client.get({QUrl(QString::fromStdString(server.url())), "text/html", 300ms, 1024});
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().message, "no answer within 300 ms");
+    });
+}
+
+TEST(QtProgramStarter, KeepsRepaintingButRefusesInputWhileWaiting) {
+    QtProgramStarter starter;
+    expect_input_refused_during([&] {
+        EXPECT_TRUE(starter.run(QStringLiteral("/bin/sleep"), {QStringLiteral("0.3")}, {}, false, 5000ms));
+    });
 }
 
 TEST(QtProgramStarter, StopsWaitingAtTheLimitAndLeavesTheProgramRunning) {

@@ -56,9 +56,7 @@ struct SoftOptions : ::testing::Test {
     void open() { open(fake.platform()); }
     template <class W = QWidget>
     W* child(const char* name) const {
-        W* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return child_of<W>(window.get(), name);
     }
     QString label(const char* name) const { return child<QLabel>(name)->text(); }
     bool shown(const char* name) const { return child<QWidget>(name)->isVisibleTo(window.get()); }

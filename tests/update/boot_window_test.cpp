@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "gui/fake_platform.h"
+#include "gui/window_helpers.h"
 #include "shell/app_state.h"
 #include "shell/qt_platform.h"
 #include "shell/text_table.h"
@@ -51,9 +52,7 @@ struct BootWindow : ::testing::Test {
     }
     template <class W = QWidget>
     W* child(const char* name) const {
-        W* w = window->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return child_of<W>(window.get(), name);
     }
     QLineEdit* edit(int i) const {
         return child<QLineEdit>(QStringLiteral("E_IP%1").arg(i).toLatin1().constData());
