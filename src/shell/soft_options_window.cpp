@@ -144,8 +144,7 @@ void TFSoftOptions::Set_Lang() {
     PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), text(303));
     PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), text(319));
     L_Sel_Lang->setText(text(304));
-    L_Page_Lang->setText(text(305) + QString::number(Show_Page) + text(306) +
-                         QString::number(lang_page_count(SL_Languages.size())));
+    showPageLabel(Show_Page, lang_page_count(SL_Languages.size()));
     Btn_Prev->setText(text(307));
     Btn_Next->setText(text(308));
     const std::pair<QCheckBox*, int> boxes[] = {
@@ -187,11 +186,14 @@ void TFSoftOptions::showSelectedLanguage() {
     L_Sel_Lang->setText(text(304) + qs(Language_In_Use));
 }
 
+void TFSoftOptions::showPageLabel(int page, int page_count) {
+    L_Page_Lang->setText(text(305) + QString::number(page) + text(306) + QString::number(page_count));
+}
+
 void TFSoftOptions::Update_Lang_Page(int Num_Page) {
     showSelectedLanguage();
     const LangPage page = lang_page(SL_Languages, Num_Page);
-    L_Page_Lang->setText(text(305) + QString::number(Num_Page) + text(306) +
-                         QString::number(page.page_count));
+    showPageLabel(Num_Page, page.page_count);
     Btn_Prev->setVisible(page.prev_shown);
     Btn_Next->setVisible(page.next_shown);
     for (std::size_t k = 0; k < I_L.size(); ++k) {

@@ -54,6 +54,7 @@ private:
     void LL_Check_UpdateLinkClick(const QString& target);
     void Btn_OKClick();
     void showSelectedLanguage();
+    void showPageLabel(int page, int page_count);
     QString text(int index) const;
 
     AppState& state_;
