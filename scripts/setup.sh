@@ -6,7 +6,7 @@ set -euo pipefail
 KT_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format git
     qt6-base-dev libgl-dev
-    libpugixml-dev libexpat1-dev
+    libpugixml-dev libexpat1-dev libcsv-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -3,6 +3,7 @@
 #include "image/check_command.h"
 #include "image/compile_command.h"
 #include "shell/texts_command.h"
+#include "tables/csv_command.h"
 
 #include <new>
 #include <ostream>
@@ -24,6 +25,15 @@ constexpr Command commands[] = {
      "      a project that fails a check is compiled only with --force",
      cmd_compile},
     {"check", "check PROJECT_DIR", "check the project's documents as the editors do on OK", cmd_check},
+    {"export", "export PROJECT_DIR TABLE [FILE]",
+     "write a rule table (publish, subscribe, read or write) as a CSV file for spreadsheet programs,\n"
+     "      every rule of its document; to standard output when FILE is not given",
+     cmd_export},
+    {"import", "import PROJECT_DIR TABLE FILE",
+     "replace a rule table with the rules of a CSV file after checking every rule as the table's\n"
+     "      window does on OK; on any problem nothing is written and each is printed as\n"
+     "      FILE:ROW:COLUMN: message",
+     cmd_import},
     {"texts", "texts [--language FILE]",
      "print the text table (after loading FILE) as a language file for translators", cmd_texts},
 };

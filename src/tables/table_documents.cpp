@@ -93,6 +93,10 @@ Result<Document> load_document(const fs::path& path, std::size_t max_bytes,
 
 } // namespace
 
+Result<std::vector<Row>> read_table_rows(pugi::xml_node root, const TableDesc& table) {
+    return read_rows(root, table);
+}
+
 Result<TopicDocument> read_topic_document(const pugi::xml_document& doc) {
     Result<pugi::xml_node> root = document_root(doc, Publish_Table.document);
     if (!root)

@@ -35,6 +35,12 @@ struct AccessDocument {
     std::vector<int> read_links;
 };
 
+/// The rows of one table under a document's root: every child element of the table's element,
+/// whatever its name, its attributes exactly as stored at their logical columns. A missing
+/// attribute takes its column's default; a missing required one refuses the document, naming
+/// the row, and so does a missing table element.
+Result<std::vector<Row>> read_table_rows(pugi::xml_node root, const TableDesc& table);
+
 /// Reads a parsed topic document (root: its first top-level element).
 Result<TopicDocument> read_topic_document(const pugi::xml_document& doc);
 /// Loads "MQTT_Set_Topic.xml"; a missing file gives a document without rows (exists false).

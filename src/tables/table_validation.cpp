@@ -50,41 +50,55 @@ constexpr TopicTexts Subscribe_Texts{757, 758, 759, 760, 761, 780, Topic_Byte_OU
                                      SubCol::DataType, SubCol::Dimension, SubCol::Position, SubCol::Template};
 // clang-format on
 
-std::optional<TableFailure> check_topic_row(const Grid& g, int r, const TopicTexts& t) {
-    auto fail = [&](int col, int text, std::string suffix = {}) {
-        return TableFailure{g.desc().id, {r, col}, text, std::move(suffix)};
-    };
+// The failures of one rule, in the order of the checks, at most one per cell.
+class RowFailures {
+public:
+    RowFailures(const Grid& grid, int row, std::vector<TableFailure>& out)
+        : grid_(grid), row_(row), out_(out) {}
+
+    void fail(int col, int text, std::string suffix = {}) {
+        if (failed(col))
+            return;
+        out_.push_back(TableFailure{grid_.desc().id, {row_, col}, text, std::move(suffix)});
+        failed_ |= bit(col);
+    }
+    bool failed(int col) const { return (failed_ & bit(col)) != 0; }
+
+private:
+    static std::uint32_t bit(int col) { return std::uint32_t{1} << col; }
+
+    const Grid& grid_;
+    int row_;
+    std::vector<TableFailure>& out_;
+    std::uint32_t failed_ = 0;
+};
+
+static_assert(PubCol::Count <= 32 && SubCol::Count <= 32 && ReadCol::Count <= 32 && WriteCol::Count <= 32);
+
+void check_topic_row(const Grid& g, int r, const TopicTexts& t, RowFailures& f) {
     if (g.shown(t.data_type_col) && blank(g, r, t.data_type_col))
-        return fail(t.data_type_col, t.data_type);
-    if (g.shown(t.data_type_col) && g.shown(t.dimension_col)) {
+        f.fail(t.data_type_col, t.data_type);
+    // The dimension's rule depends on the data type.
+    if (g.shown(t.data_type_col) && g.shown(t.dimension_col) && !f.failed(t.data_type_col)) {
         const std::int64_t d = number(g, r, t.dimension_col);
         const std::string type = type_of(g, r, t.data_type_col);
         if (type == "INT") {
             if (d != 1 && d != 2 && d != 4 && d != 8)
-                return fail(t.dimension_col, t.dimension_int);
+                f.fail(t.dimension_col, t.dimension_int);
         } else if (type == "FLOAT") {
             if (d != 4 && d != 8)
-                return fail(t.dimension_col, t.dimension_float);
+                f.fail(t.dimension_col, t.dimension_float);
         } else if (d <= 0) {
-            return fail(t.dimension_col, t.dimension_positive);
+            f.fail(t.dimension_col, t.dimension_positive);
         }
     }
     if (g.shown(t.position_col) && !within(number(g, r, t.position_col), 0, t.byte_limit - 1))
-        return fail(t.position_col, t.position, std::to_string(t.byte_limit - 1));
+        f.fail(t.position_col, t.position, std::to_string(t.byte_limit - 1));
     if (g.shown(t.template_col) && Error_In_Topic_Template(trim(g.cell(r, t.template_col))))
-        return fail(t.template_col, t.template_text);
+        f.fail(t.template_col, t.template_text);
     if (t.timer && g.shown(PubCol::Time) && type_of(g, r, PubCol::OnTimer) == "Y" &&
         !within(number(g, r, PubCol::Time), 1, 999999999))
-        return fail(PubCol::Time, 789);
-    return std::nullopt;
-}
-
-std::optional<TableFailure> check_topic_table(const Grid& g, const TopicTexts& t) {
-    const int rules = g.rule_count();
-    for (int r = 1; r <= rules; ++r)
-        if (std::optional<TableFailure> f = check_topic_row(g, r, t))
-            return f;
-    return std::nullopt;
+        f.fail(PubCol::Time, 789);
 }
 
 // The columns and messages of one access table; both tables share the column order up to
@@ -121,66 +135,89 @@ constexpr AccessTexts Write_Texts{false,
 // Both tables share their first eight columns.
 static_assert(int{ReadCol::PollTime} == int{WriteCol::PollTime} && int{ReadCol::Type} == int{WriteCol::Type});
 
-std::optional<TableFailure> check_access_row(const Grid& g, int r, const AccessTexts& t) {
-    auto fail = [&](int col, int text, std::string suffix = {}) {
-        return TableFailure{g.desc().id, {r, col}, text, std::move(suffix)};
-    };
+void check_access_row(const Grid& g, int r, const AccessTexts& t, RowFailures& f) {
     const bool read = t.read;
     if (Check_IP_Address(g.cell(r, ReadCol::IP_Address)))
-        return fail(ReadCol::IP_Address, t.base);
+        f.fail(ReadCol::IP_Address, t.base);
     if (!within(number(g, r, ReadCol::Port), 0, 65535))
-        return fail(ReadCol::Port, t.base + 1);
+        f.fail(ReadCol::Port, t.base + 1);
     if (!within(number(g, r, ReadCol::Slave_ID), 1, 247))
-        return fail(ReadCol::Slave_ID, t.base + 2);
+        f.fail(ReadCol::Slave_ID, t.base + 2);
     const std::string type = type_of(g, r, ReadCol::Type);
     if (type.empty())
-        return fail(ReadCol::Type, t.base + 3);
+        f.fail(ReadCol::Type, t.base + 3);
     if (!within(number(g, r, ReadCol::Address), 0, 65535))
-        return fail(ReadCol::Address, t.base + 4);
+        f.fail(ReadCol::Address, t.base + 4);
 
-    // Coils and inputs pack eight points per byte; registers take two bytes each.
+    // Coils and inputs pack eight points per byte; registers take two bytes each. Without a
+    // type the number of points has no limit to check against.
     const bool status = type == "COIL STATUS" || (read && type == "INPUT STATUS");
     const std::int64_t max_points = read ? (status ? 2000 : 125) : (status ? 1968 : 123);
     const std::int64_t points = number(g, r, ReadCol::NPoint);
-    if (!within(points, 1, max_points))
-        return fail(ReadCol::NPoint, t.base + 5, std::to_string(max_points));
+    if (!f.failed(ReadCol::Type) && !within(points, 1, max_points))
+        f.fail(ReadCol::NPoint, t.base + 5, std::to_string(max_points));
 
     const bool mode0 = g.mode() == 0;
     if (read && mode0 && !within(number(g, r, ReadCol::PollTime), 1000, 100000000))
-        return fail(ReadCol::PollTime, 1599);
+        f.fail(ReadCol::PollTime, 1599);
     if (read && !mode0 && !within(number(g, r, ReadCol::PollTime), 1, 100000000))
-        return fail(ReadCol::PollTime, t.poll_time);
+        f.fail(ReadCol::PollTime, t.poll_time);
     if (!read && !within(number(g, r, ReadCol::PollTime), 0, 100000000))
-        return fail(ReadCol::PollTime, t.poll_time);
+        f.fail(ReadCol::PollTime, t.poll_time);
     if (!within(number(g, r, t.max_error_col), 0, 100000000))
-        return fail(t.max_error_col, t.max_error);
+        f.fail(t.max_error_col, t.max_error);
 
     if (g.shown(t.position_col)) {
         const std::int64_t p = number(g, r, t.position_col);
         if (!within(p, 0, t.byte_limit - 1))
-            return fail(t.position_col, t.position, std::to_string(t.byte_limit - 1));
+            f.fail(t.position_col, t.position, std::to_string(t.byte_limit - 1));
         if (status && blank(g, r, t.bit_col))
-            return fail(t.bit_col, t.bit);
+            f.fail(t.bit_col, t.bit);
+        // The last byte is known only when everything it is made of passed.
         const std::int64_t bit = int_or(g.cell(r, t.bit_col), 0);
         const std::int64_t last = status ? p + (points + bit - 1) / 8 : p + 2 * points - 1;
-        if (last >= t.byte_limit)
-            return fail(t.position_col, t.last_byte);
+        if (!f.failed(t.position_col) && !f.failed(t.bit_col) && !f.failed(ReadCol::Type) &&
+            !f.failed(ReadCol::NPoint) && last >= t.byte_limit)
+            f.fail(t.position_col, t.last_byte);
     }
     if (read && g.shown(ReadCol::Topic) && blank(g, r, ReadCol::Topic))
-        return fail(ReadCol::Topic, 1598);
-    return std::nullopt;
+        f.fail(ReadCol::Topic, 1598);
 }
 
-std::optional<TableFailure> check_access_table(const Grid& g, const AccessTexts& t) {
+const AccessTexts* access_texts(TableId id) {
+    return id == TableId::ModbusRead ? &Read_Texts : &Write_Texts;
+}
+
+const TopicTexts* topic_texts(TableId id) {
+    return id == TableId::Publish ? &Publish_Texts : &Subscribe_Texts;
+}
+
+// The checks of one table's rules, rule by rule; with `all` off it stops after the first rule
+// that fails. The windows' first failure and the full list of an import come from here.
+void collect_failures(const Grid& g, bool all, std::vector<TableFailure>& out) {
+    const TableId id = g.desc().id;
+    const bool access = id == TableId::ModbusRead || id == TableId::ModbusWrite;
     const int rules = g.rule_count();
-    for (int r = 1; r <= rules; ++r) {
-        // A rule that is not enabled is saved as it is, unchecked.
-        if (trim(g.cell(r, ReadCol::Enable)) != "Y")
+    for (int r = 1; r <= rules && (all || out.empty()); ++r) {
+        RowFailures f(g, r, out);
+        if (!access) {
+            check_topic_row(g, r, *topic_texts(id), f);
             continue;
-        if (std::optional<TableFailure> f = check_access_row(g, r, t))
-            return f;
+        }
+        // A rule that is not enabled is saved as it is, unchecked.
+        if (trim(g.cell(r, ReadCol::Enable)) == "Y")
+            check_access_row(g, r, *access_texts(id), f);
     }
-    return std::nullopt;
+}
+
+std::optional<TableFailure> first_failure(const Grid& first, const Grid& second) {
+    std::vector<TableFailure> found;
+    collect_failures(first, false, found);
+    if (found.empty())
+        collect_failures(second, false, found);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }
 
 } // namespace
@@ -190,16 +227,22 @@ std::string failure_message(const TextTable& texts, const TableFailure& failure)
            texts.text(failure.text_index) + failure.suffix;
 }
 
+std::string check_text(const TextTable& texts, const TableFailure& failure) {
+    return texts.text(failure.text_index) + failure.suffix;
+}
+
 std::optional<TableFailure> check_topic_tables(const Grid& publish, const Grid& subscribe) {
-    if (std::optional<TableFailure> f = check_topic_table(publish, Publish_Texts))
-        return f;
-    return check_topic_table(subscribe, Subscribe_Texts);
+    return first_failure(publish, subscribe);
 }
 
 std::optional<TableFailure> check_access_tables(const Grid& read, const Grid& write) {
-    if (std::optional<TableFailure> f = check_access_table(read, Read_Texts))
-        return f;
-    return check_access_table(write, Write_Texts);
+    return first_failure(read, write);
+}
+
+std::vector<TableFailure> table_failures(const Grid& grid) {
+    std::vector<TableFailure> found;
+    collect_failures(grid, true, found);
+    return found;
 }
 
 bool Error_In_Topic_Template(std::string_view text) {

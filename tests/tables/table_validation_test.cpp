@@ -57,6 +57,11 @@ void run_cases(const std::vector<CheckCase>& cases, const TableDesc& first_desc,
         put(second, second_valid, c.second);
         const std::optional<TableFailure> failure = check(first, second);
         EXPECT_EQ(failure ? failure_message(texts, *failure) : std::string(), c.message);
+        // The window's first failure is the first of the full list.
+        std::vector<TableFailure> all = table_failures(first);
+        if (all.empty())
+            all = table_failures(second);
+        EXPECT_EQ(failure, all.empty() ? std::nullopt : std::optional<TableFailure>(all.front()));
         if (failure && c.column >= 0) {
             EXPECT_EQ(failure->cell.column, c.column);
         }
@@ -192,6 +197,68 @@ TEST(TableValidation, AccessTables) {
     };
     // clang-format on
     run_cases(cases, Read_Table, Valid_Read, Write_Table, Valid_Write, check_access_tables);
+}
+
+// Every failing cell of a table, rule by rule; a check whose inputs failed is left out.
+TEST(TableValidation, EveryFailureOfATable) {
+    struct Failure {
+        int row;
+        int column;
+        int text;
+        std::string suffix = {};
+    };
+    struct Case {
+        const char* name;
+        const TableDesc* table;
+        int mode;
+        const Cells* valid;
+        std::vector<Put> changes;
+        std::vector<Failure> failures;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"PublishRulesOneAfterTheOther", &Publish_Table, 1, &Valid_Publish,
+         {{PubCol::Dimension, "3", 1}, {PubCol::Position, "1440", 1}, {PubCol::Template, "$", 1},
+          {PubCol::OnTimer, "Y", 1}, {PubCol::Time, "0", 1}, {PubCol::Position, "-1", 3}},
+         {{1, PubCol::Dimension, 753}, {1, PubCol::Position, 756, "1439"}, {1, PubCol::Template, 778},
+          {1, PubCol::Time, 789}, {3, PubCol::Position, 756, "1439"}}},
+        {"DimensionNeedsADataType", &Publish_Table, 1, &Valid_Publish,
+         {{PubCol::DataType, ""}, {PubCol::Dimension, "x"}}, {{1, PubCol::DataType, 752}}},
+        {"SubscribeRules", &Subscribe_Table, 1, &Valid_Subscribe,
+         {{SubCol::DataType, "Int", 2}, {SubCol::Dimension, "3", 2}, {SubCol::Template, "$", 2}},
+         {{2, SubCol::Dimension, 758}, {2, SubCol::Template, 780}}},
+        {"ReadRuleWithEveryCellWrong", &Read_Table, 1, &Valid_Read,
+         {{ReadCol::IP_Address, "1.2.3"}, {ReadCol::Port, "x"}, {ReadCol::Slave_ID, "0"}, {ReadCol::Address, "-1"},
+          {ReadCol::NPoint, "200"}, {ReadCol::PollTime, "0"}, {ReadCol::MaxError, "-1"}, {ReadCol::Position, "1500"}},
+         {{1, ReadCol::IP_Address, 1539}, {1, ReadCol::Port, 1540}, {1, ReadCol::Slave_ID, 1541},
+          {1, ReadCol::Address, 1543}, {1, ReadCol::NPoint, 1544, "125"}, {1, ReadCol::PollTime, 1545},
+          {1, ReadCol::MaxError, 1546}, {1, ReadCol::Position, 1547, "1499"}}},
+        {"PointsNeedAType", &Read_Table, 1, &Valid_Read,
+         {{ReadCol::Type, ""}, {ReadCol::NPoint, "5000"}}, {{1, ReadCol::Type, 1542}}},
+        {"LastByteNeedsValidPoints", &Read_Table, 1, &Valid_Read,
+         {{ReadCol::Position, "1499"}, {ReadCol::NPoint, "126"}}, {{1, ReadCol::NPoint, 1544, "125"}}},
+        {"LastByteNeedsAStartBit", &Write_Table, 1, &Valid_Write,
+         {{WriteCol::Position, "1499"}, {WriteCol::NPoint, "1968"}, {WriteCol::Bit, ""}}, {{1, WriteCol::Bit, 1559}}},
+        {"LastByte", &Write_Table, 1, &Valid_Write,
+         {{WriteCol::Position, "1499"}, {WriteCol::NPoint, "9"}, {WriteCol::Slave_ID, "0"}},
+         {{1, WriteCol::Slave_ID, 1552}, {1, WriteCol::Position, 1560}}},
+        {"DisabledRulesLeftOut", &Write_Table, 1, &Valid_Write,
+         {{WriteCol::Port, "x", 1}, {WriteCol::Enable, "N", 2}, {WriteCol::Port, "x", 2}, {WriteCol::Port, "x", 3}},
+         {{1, WriteCol::Port, 1551}, {3, WriteCol::Port, 1551}}},
+        {"Mode0ReadRules", &Read_Table, 0, &Valid_Read,
+         {{ReadCol::PollTime, "999"}, {ReadCol::Topic, ""}, {ReadCol::Position, "x"}},
+         {{1, ReadCol::PollTime, 1599}, {1, ReadCol::Topic, 1598}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid(*c.table, c.mode);
+        put(grid, *c.valid, c.changes);
+        std::vector<TableFailure> want;
+        for (const Failure& f : c.failures)
+            want.push_back({c.table->id, {f.row, f.column}, f.text, f.suffix});
+        EXPECT_EQ(table_failures(grid), want);
+    }
 }
 
 TEST(TableValidation, AddressesAndTemplates) {

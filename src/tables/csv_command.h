@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shell/command.h"
+
+namespace kt {
+
+/// kt40551 export PROJECT_DIR TABLE [FILE]
+int cmd_export(const ToolCall& call);
+
+/// kt40551 import PROJECT_DIR TABLE FILE
+int cmd_import(const ToolCall& call);
+
+} // namespace kt

@@ -1,0 +1,248 @@
+#include "tables/table_csv.h"
+
+#include "common/csv.h"
+#include "common/text.h"
+#include "shell/text_table.h"
+#include "tables/table_documents.h"
+#include "tables/table_validation.h"
+
+#include <algorithm>
+
+namespace kt {
+
+namespace {
+
+constexpr const char* Crlf = "\r\n";
+
+// The topic column of a read rule holds the topic in the grid and its position in the document.
+bool linked_topic(const Column& c) {
+    return c.list == ListSource::PublishTopics;
+}
+
+std::string column_names(const TableDesc& table) {
+    std::string names;
+    for (const Column& c : table.columns) {
+        if (!c.stored())
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += c.attribute;
+    }
+    return names;
+}
+
+const Column* stored_column(const TableDesc& table, std::string_view name) {
+    for (const Column& c : table.columns)
+        if (c.stored() && name == c.attribute)
+            return &c;
+    return nullptr;
+}
+
+bool blank_record(const CsvRecord& record) {
+    return std::all_of(record.begin(), record.end(), [](const std::string& f) { return trim(f).empty(); });
+}
+
+// The first field that is not UTF-8 text: its row and the name of its column.
+std::optional<CsvProblem> first_non_utf8_field(const std::vector<CsvRecord>& records) {
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (std::size_t f = 0; f < records[r].size(); ++f) {
+            if (first_non_utf8(records[r][f]) == std::string_view::npos)
+                continue;
+            const CsvRecord& header = records.front();
+            std::string column = r > 0 && f < header.size() ? header[f] : std::string();
+            return CsvProblem{static_cast<int>(r) + 1, std::move(column),
+                              "the text is not UTF-8; save the file as UTF-8 (\"CSV UTF-8\" in a spreadsheet "
+                              "program)"};
+        }
+    }
+    return std::nullopt;
+}
+
+// Which logical column each field of a record fills (-1: a column without a name, left out).
+std::vector<int> read_header(const TableDesc& table, const CsvRecord& header, const TextTable& texts,
+                             std::vector<CsvProblem>& problems) {
+    std::vector<int> columns;
+    for (const std::string& name : header) {
+        if (name.empty()) {
+            columns.push_back(-1);
+            continue;
+        }
+        const Column* c = stored_column(table, name);
+        if (!c) {
+            problems.push_back({1, name,
+                                "not a column of the table \"" + texts.text(table.page_text) +
+                                    "\"; its columns are " + column_names(table)});
+            columns.push_back(-1);
+        } else if (std::find(columns.begin(), columns.end(), c->index) != columns.end()) {
+            problems.push_back({1, name, "the column stands twice in the header"});
+            columns.push_back(-1);
+        } else {
+            columns.push_back(c->index);
+        }
+    }
+    for (const Column& c : table.columns)
+        if (c.stored() && !c.load_default &&
+            std::find(columns.begin(), columns.end(), c.index) == columns.end())
+            problems.push_back(
+                {1, c.attribute, "the column is missing; every rule of the document must have it"});
+    return columns;
+}
+
+// A record as a row of document values: missing columns take the table's load default.
+Row record_row(const TableDesc& table, const std::vector<int>& columns, CsvRecord& record) {
+    Row row(table.columns.size());
+    for (const Column& c : table.columns)
+        if (c.index > 0 && c.load_default)
+            row[static_cast<std::size_t>(c.index)] = c.load_default;
+    for (std::size_t f = 0; f < record.size(); ++f)
+        if (columns[f] >= 0)
+            row[static_cast<std::size_t>(columns[f])] = std::move(record[f]);
+    return row;
+}
+
+std::string rules(int n) {
+    return std::to_string(n) + (n == 1 ? " rule" : " rules");
+}
+
+} // namespace
+
+std::string table_csv(const TableDesc& table, std::span<const Row> rows) {
+    std::string out(Utf8_Bom);
+    bool first = true;
+    for (const Column& c : table.columns) {
+        if (!c.stored())
+            continue;
+        if (!first)
+            out += ',';
+        append_csv_field(out, c.attribute);
+        first = false;
+    }
+    out += Crlf;
+    for (const Row& row : rows) {
+        first = true;
+        for (const Column& c : table.columns) {
+            if (!c.stored())
+                continue;
+            if (!first)
+                out += ',';
+            append_csv_field(out, row[static_cast<std::size_t>(c.index)]);
+            first = false;
+        }
+        out += Crlf;
+    }
+    return out;
+}
+
+TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int mode,
+                             std::span<const std::string> publish_topics, const TextTable& texts) {
+    TableImport out;
+    std::vector<CsvProblem>& problems = out.problems;
+    std::string_view text = bytes;
+    if (text.starts_with(Utf8_Bom))
+        text.remove_prefix(Utf8_Bom.size());
+    Result<std::vector<CsvRecord>> records = parse_csv(text, csv_separator(text));
+    if (!records) {
+        problems.push_back({0, {}, records.error().message});
+        return out;
+    }
+    if (records->empty()) {
+        problems.push_back(
+            {0, {}, "the file is empty; its first line must name the columns: " + column_names(table)});
+        return out;
+    }
+    if (std::optional<CsvProblem> p = first_non_utf8_field(*records)) {
+        problems.push_back(std::move(*p));
+        return out;
+    }
+    const std::vector<int> columns = read_header(table, records->front(), texts, problems);
+    if (!problems.empty())
+        return out;
+
+    const char* key = table.columns[static_cast<std::size_t>(table.key_column)].attribute;
+    std::vector<int> file_rows;
+    for (std::size_t i = 1; i < records->size(); ++i) {
+        CsvRecord& record = (*records)[i];
+        const int file_row = static_cast<int>(i) + 1;
+        if (blank_record(record))
+            continue;
+        if (record.size() != columns.size()) {
+            problems.push_back({file_row,
+                                {},
+                                "the row has " + std::to_string(record.size()) + " fields, the header " +
+                                    std::to_string(columns.size())});
+            continue;
+        }
+        for (std::size_t f = 0; f < record.size(); ++f)
+            if (columns[f] < 0 && !trim(record[f]).empty())
+                problems.push_back(
+                    {file_row,
+                     {},
+                     "field " + std::to_string(f + 1) + " holds a value, but its column has no name"});
+        Row row = record_row(table, columns, record);
+        if (trim(row[static_cast<std::size_t>(table.key_column)]).empty()) {
+            problems.push_back(
+                {file_row, key,
+                 "empty, but every rule needs it: the table ends at its first row without one, so "
+                 "the rules after it would be lost"});
+            continue;
+        }
+        out.rows.push_back(std::move(row));
+        file_rows.push_back(file_row);
+    }
+
+    const int capacity = table.row_count(mode) - 1;
+    if (out.rows.size() > static_cast<std::size_t>(capacity))
+        problems.push_back({file_rows[static_cast<std::size_t>(capacity)],
+                            {},
+                            "the table \"" + texts.text(table.page_text) + "\" holds " + rules(capacity) +
+                                " in working mode " + std::to_string(mode) + "; the file has " +
+                                rules(static_cast<int>(out.rows.size()))});
+
+    Grid grid(table, mode);
+    put_document_rows(grid, out.rows, publish_topics);
+    for (const TableFailure& f : table_failures(grid))
+        problems.push_back({file_rows[static_cast<std::size_t>(f.cell.row - 1)],
+                            table.columns[static_cast<std::size_t>(f.cell.column)].attribute,
+                            check_text(texts, f)});
+
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const CsvProblem& a, const CsvProblem& b) { return a.row < b.row; });
+    if (!problems.empty())
+        out.rows.clear();
+    return out;
+}
+
+std::vector<Row> document_rows(const Grid& grid, std::span<const std::string> publish_topics) {
+    std::vector<Row> rows;
+    const int rules_in_grid = grid.rule_count();
+    rows.reserve(static_cast<std::size_t>(rules_in_grid));
+    for (int r = 1; r <= rules_in_grid; ++r) {
+        Row row(static_cast<std::size_t>(grid.column_count()));
+        for (const Column& c : grid.desc().columns) {
+            if (!c.stored())
+                continue;
+            row[static_cast<std::size_t>(c.index)] =
+                linked_topic(c) ? std::to_string(Get_Index_From_Topic(publish_topics, grid.cell(r, c.index)))
+                                : grid.cell(r, c.index);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void put_document_rows(Grid& grid, std::span<const Row> rows, std::span<const std::string> publish_topics) {
+    grid.clear_rows();
+    const std::size_t fits = std::min(rows.size(), static_cast<std::size_t>(grid.row_count() - 1));
+    for (std::size_t i = 0; i < fits; ++i) {
+        const int r = static_cast<int>(i) + 1;
+        for (const Column& c : grid.desc().columns) {
+            if (c.index == 0)
+                continue;
+            const std::string& value = rows[i][static_cast<std::size_t>(c.index)];
+            grid.set_cell(r, c.index,
+                          linked_topic(c) ? Get_Topic_From_Index(publish_topics, int_or(value, -1)) : value);
+        }
+    }
+}
+
+} // namespace kt

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "tables/grid.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kt {
+class TextTable;
+}
+
+// A rule table as comma-separated values for spreadsheet programs: the header holds the table's
+// document attribute names, never translated, and each further record one rule with the values
+// exactly as the document stores them (the read table's topic as "Index_Topic", its position in
+// the publish topics). Every stored column is there, also those a working mode hides and those
+// no window shows, so a document keeps them through a round trip.
+namespace kt {
+
+/// A table's file is far smaller; a larger one is not read.
+inline constexpr std::size_t Table_Csv_Max_Bytes = std::size_t{32} << 20;
+
+/// The file of a table: UTF-8 with a byte-order mark, CR LF line ends, the header and then
+/// one record per row. `rows` hold the document values at their logical columns.
+std::string table_csv(const TableDesc& table, std::span<const Row> rows);
+
+/// One thing that keeps a file from being imported.
+struct CsvProblem {
+    int row;             ///< row of the file, the header being row 1; 0 for the file as a whole
+    std::string column;  ///< the column's header name, or empty when the problem has none
+    std::string message; ///< for a failing rule the window's message without "Error row N"
+
+    bool operator==(const CsvProblem&) const = default;
+};
+
+/// What reading a table's file found.
+struct TableImport {
+    std::vector<Row> rows;            ///< the rules, document values at their logical columns
+    std::vector<CsvProblem> problems; ///< every problem, in file order; empty: the rules may be used
+};
+
+/// Reads a table's file and checks every rule as the table's window does on OK in working mode
+/// `mode`, read rules linked to `publish_topics`; every failing cell is reported, not only the
+/// first. Comma or semicolon separate the fields (decided from the header), a byte-order mark
+/// is optional, columns may stand in any order; a missing column takes the table's load
+/// default unless the document requires it. Rows holding nothing are skipped. Refused: a file
+/// that is not RFC 4180 or not UTF-8, an unknown, repeated or missing required column, a row
+/// with another number of fields than the header, a row without the table's key (a table ends
+/// at its first row without one), more rules than the table holds in that mode.
+TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int mode,
+                             std::span<const std::string> publish_topics, const TextTable& texts);
+
+/// The rules of a grid as the document stores them (the read table's topic as its position in
+/// `publish_topics`, "-1" when it is not there).
+std::vector<Row> document_rows(const Grid& grid, std::span<const std::string> publish_topics);
+
+/// Replaces every data row of a grid with `rows` (document values; the read table's topic
+/// position becomes the topic of `publish_topics`), the rest of the grid blank as after
+/// clear_rows. Rows beyond the grid are left out.
+void put_document_rows(Grid& grid, std::span<const Row> rows, std::span<const std::string> publish_topics);
+
+} // namespace kt

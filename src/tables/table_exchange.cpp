@@ -1,0 +1,196 @@
+#include "tables/table_exchange.h"
+
+#include "common/files.h"
+#include "common/xml.h"
+#include "shell/project_layout.h"
+#include "tables/table_documents.h"
+
+#include <system_error>
+
+namespace kt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NamedTable {
+    const char* name;
+    const TableDesc* table;
+};
+
+constexpr NamedTable Named_Tables[] = {
+    {"publish", &Publish_Table},
+    {"subscribe", &Subscribe_Table},
+    {"read", &Read_Table},
+    {"write", &Write_Table},
+};
+
+bool topic_document(const TableDesc& table) {
+    return table.id == TableId::Publish || table.id == TableId::Subscribe;
+}
+
+std::size_t max_bytes(const TableDesc& table) {
+    return topic_document(table) ? MQTT_Set_Topic_Max_Bytes : ModbusTCPM_SetAccess_Max_Bytes;
+}
+
+// The document's current text, or nothing when the project does not have it.
+Result<std::optional<std::string>> read_document(const fs::path& file, const TableDesc& table) {
+    std::error_code ec;
+    if (!fs::exists(file, ec) && !ec)
+        return std::optional<std::string>();
+    Result<std::string> bytes = read_file(file, max_bytes(table));
+    if (!bytes)
+        return bytes.error();
+    return std::optional<std::string>(std::move(*bytes));
+}
+
+// The document as its window writes it when there are no rules.
+std::string new_document(const TableDesc& table) {
+    if (topic_document(table))
+        return topic_document_text(Grid(Publish_Table, 1), Grid(Subscribe_Table, 1), false);
+    return access_document_text(Grid(Read_Table, 1), Grid(Write_Table, 1), {});
+}
+
+// Comments, declarations and blanks between elements are kept, so that only the table changes.
+Status load_whole(pugi::xml_document& doc, std::string_view text, const char* name) {
+    if (Status s = check_well_formed(text, name); !s)
+        return s;
+    constexpr unsigned options = (xml_parse_options & ~pugi::parse_ws_pcdata_single) | pugi::parse_ws_pcdata |
+                                 pugi::parse_comments | pugi::parse_declaration | pugi::parse_pi;
+    if (!doc.load_buffer(text.data(), text.size(), options))
+        return Error{std::string(name) + " cannot be read."};
+    return {};
+}
+
+// The publish topics that read rules link to; a project without a readable topic document has
+// none, which only matters where the working mode shows the topics.
+Result<std::vector<std::string>> linked_topics(const fs::path& project_dir, int mode) {
+    const Result<TopicDocument> topics = load_topic_document(project_dir / MQTT_Set_Topic_File);
+    if (topics)
+        return publish_topic_list(*topics);
+    if (mode != 0)
+        return std::vector<std::string>();
+    return Error{std::string(ModbusTCPM_SetAccess_File) + " links its read rules to the publish topics of " +
+                 MQTT_Set_Topic_File + ", which cannot be read: " + topics.error().message};
+}
+
+// Read rules whose link names another topic in `after` than in `before`.
+int shifted_links(const fs::path& project_dir, std::span<const std::string> before,
+                  std::span<const std::string> after) {
+    const Result<AccessDocument> access = load_access_document(project_dir / ModbusTCPM_SetAccess_File);
+    if (!access)
+        return 0;
+    int shifted = 0;
+    for (const int link : access->read_links)
+        if (Get_Topic_From_Index(before, link) != Get_Topic_From_Index(after, link) &&
+            !Get_Topic_From_Index(before, link).empty())
+            ++shifted;
+    return shifted;
+}
+
+std::vector<std::string> topics_of(std::span<const Row> publish) {
+    std::vector<std::string> topics;
+    topics.reserve(publish.size());
+    for (const Row& row : publish)
+        topics.push_back(row[PubCol::Topic]);
+    return topics;
+}
+
+// The rows of a table in a document's text. The document must be one its window can open:
+// both tables there, every row with its required attributes.
+Result<std::vector<Row>> rows_in(std::string_view text, const TableDesc& table) {
+    pugi::xml_document doc;
+    if (Status s = load_xml_text(doc, text, table.document); !s)
+        return s.error();
+    if (topic_document(table)) {
+        if (Result<TopicDocument> d = read_topic_document(doc); !d)
+            return d.error();
+    } else if (Result<AccessDocument> d = read_access_document(doc); !d) {
+        return d.error();
+    }
+    return read_table_rows(root_element(doc), table);
+}
+
+} // namespace
+
+const TableDesc* table_by_name(std::string_view name) {
+    for (const NamedTable& t : Named_Tables)
+        if (name == t.name)
+            return t.table;
+    return nullptr;
+}
+
+Result<std::vector<Row>> load_table_rows(const fs::path& project_dir, const TableDesc& table) {
+    Result<std::optional<std::string>> text = read_document(project_dir / table.document, table);
+    if (!text)
+        return text.error();
+    if (!*text)
+        return std::vector<Row>();
+    return rows_in(**text, table);
+}
+
+Result<std::string> document_with_rows(std::optional<std::string_view> document, const TableDesc& table,
+                                       std::span<const Row> rows) {
+    const std::string fresh = document ? std::string() : new_document(table);
+    pugi::xml_document doc;
+    if (Status s = load_whole(doc, document ? *document : fresh, table.document); !s)
+        return s.error();
+    pugi::xml_node element = root_element(doc).child(table.element);
+    if (!element)
+        return Error{std::string(table.document) + ": the element \"" + table.element +
+                     "\" is missing under the root element."};
+    while (pugi::xml_node child = element.first_child())
+        element.remove_child(child);
+    for (const Row& row : rows) {
+        pugi::xml_node node = element.append_child(Row_Element);
+        for (const Column& c : table.columns)
+            if (c.stored())
+                node.append_attribute(c.attribute).set_value(row[static_cast<std::size_t>(c.index)].c_str());
+    }
+    return xml_to_string(doc);
+}
+
+Result<ProjectImport> import_into_project(const fs::path& project_dir, const TableDesc& table,
+                                          std::string_view csv, const TextTable& texts) {
+    std::error_code ec;
+    if (!fs::is_directory(project_dir, ec))
+        return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
+    const fs::path file = project_dir / table.document;
+    Result<std::optional<std::string>> current = read_document(file, table);
+    if (!current)
+        return current.error();
+    // A document its window cannot open is not changed either: the rest of it could not be kept.
+    std::vector<Row> before;
+    if (*current) {
+        Result<std::vector<Row>> rows = rows_in(**current, table);
+        if (!rows)
+            return rows.error();
+        before = std::move(*rows);
+    }
+
+    const int mode = read_working_mode(project_dir / ParGen_File);
+    std::vector<std::string> topics;
+    if (table.id == TableId::ModbusRead) {
+        Result<std::vector<std::string>> linked = linked_topics(project_dir, mode);
+        if (!linked)
+            return linked.error();
+        topics = std::move(*linked);
+    }
+    TableImport imported = import_table_csv(table, csv, mode, topics, texts);
+    ProjectImport result;
+    if (!imported.problems.empty()) {
+        result.problems = std::move(imported.problems);
+        return result;
+    }
+    Result<std::string> text = document_with_rows(*current, table, imported.rows);
+    if (!text)
+        return text.error();
+    if (Status s = write_file_atomic(file, *text); !s)
+        return s.error();
+    result.rules = static_cast<int>(imported.rows.size());
+    if (table.id == TableId::Publish)
+        result.shifted_links = shifted_links(project_dir, topics_of(before), topics_of(imported.rows));
+    return result;
+}
+
+} // namespace kt
