@@ -14,8 +14,8 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(language settings version_answer echo_reply pargen topics access topic_document access_document compile
-        template_span)
+    targets=(language settings version_answer echo_reply pargen topics access topic_document access_document
+        table_csv compile template_span)
 fi
 
 dir="$KT_ROOT/build-fuzz"

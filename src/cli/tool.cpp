@@ -24,7 +24,10 @@ constexpr Command commands[] = {
      "check the project as 'check' does, then compile it into PROJECT_DIR/bin/bank1.bin and bank2.bin;\n"
      "      a project that fails a check is compiled only with --force",
      cmd_compile},
-    {"check", "check PROJECT_DIR", "check the project's documents as the editors do on OK", cmd_check},
+    {"check", "check [--all] PROJECT_DIR",
+     "check the project's documents as the editors do on OK: the first failure of each document,\n"
+     "      or with --all every failure, one line each (document, row, field, message)",
+     cmd_check},
     {"export", "export PROJECT_DIR TABLE [FILE]",
      "write a rule table (publish, subscribe, read or write) as a CSV file for spreadsheet programs,\n"
      "      every rule of its document; to standard output when FILE is not given",

@@ -8,11 +8,15 @@
 namespace kt {
 
 int cmd_check(const ToolCall& call) {
-    if (call.args.size() != 1) {
-        call.err << "kt40551 check: expected one argument, the project folder (kt40551 check PROJECT_DIR)\n";
+    // --all lists every failing check of each document instead of the first.
+    const bool all = call.args.size() == 2 && call.args.front() == "--all";
+    if (call.args.size() != 1 + (all ? 1u : 0u) || call.args.back().starts_with("--")) {
+        call.err << "kt40551 check: expected the project folder and at most --all before it (kt40551 check "
+                    "[--all] PROJECT_DIR)\n";
         return Exit_Usage;
     }
-    const Result<ProjectCheck> check = check_project(call.args.front(), TextTable());
+    const Result<ProjectCheck> check =
+        check_project(call.args.back(), TextTable(), all ? Findings::All : Findings::First);
     if (!check) {
         call.err << "kt40551 check: " << check.error().message << "\n";
         return Exit_Failed;

@@ -4,7 +4,7 @@
 
 namespace kt {
 
-/// kt40551 check PROJECT_DIR
+/// kt40551 check [--all] PROJECT_DIR
 int cmd_check(const ToolCall& call);
 
 } // namespace kt

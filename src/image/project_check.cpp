@@ -14,7 +14,8 @@ namespace {
 
 struct DocumentCheck {
     const char* document;
-    DocumentVerdict (*check)(const std::filesystem::path& project_dir, const TextTable& texts);
+    DocumentFindings (*check)(const std::filesystem::path& project_dir, const TextTable& texts,
+                              Findings which);
 };
 
 // One line per document, in the order in which the compile reads them.
@@ -26,13 +27,14 @@ const DocumentCheck Document_Checks[] = {
 
 } // namespace
 
-Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts) {
+Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts,
+                                   Findings which) {
     std::error_code ec;
     if (!std::filesystem::is_directory(project_dir, ec))
         return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
     ProjectCheck lines;
     for (const DocumentCheck& c : Document_Checks)
-        lines.push_back({c.document, c.check(project_dir, texts)});
+        lines.push_back({c.document, c.check(project_dir, texts, which)});
     return lines;
 }
 
@@ -44,8 +46,8 @@ std::optional<std::string> first_failure(const ProjectCheck& check) {
     for (const DocumentCheckLine& line : check) {
         if (!line.verdict)
             return line.verdict.error().message;
-        if (*line.verdict)
-            return std::string(line.document) + ": " + **line.verdict;
+        if (!line.verdict->empty())
+            return std::string(line.document) + ": " + line.verdict->front();
     }
     return std::nullopt;
 }
@@ -55,8 +57,9 @@ void print_check(const ProjectCheck& check, std::ostream& lines, std::ostream& e
     for (const DocumentCheckLine& line : check) {
         if (!line.verdict)
             err << prefix << line.verdict.error().message << "\n";
-        else if (*line.verdict)
-            lines << line.document << ": " << **line.verdict << "\n";
+        else if (!line.verdict->empty())
+            for (const std::string& failure : *line.verdict)
+                lines << line.document << ": " << failure << "\n";
         else if (with_passes)
             lines << line.document << ": ok\n";
     }

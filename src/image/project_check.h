@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "shell/document_check.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -12,14 +13,10 @@ namespace kt {
 
 class TextTable;
 
-/// What the check of one project document found: nothing when it passes, else its first
-/// failure as one line; an Error when the document cannot be read.
-using DocumentVerdict = Result<std::optional<std::string>>;
-
-/// One document of a project check and its verdict.
+/// One document of a project check and what its check found.
 struct DocumentCheckLine {
     const char* document;
-    DocumentVerdict verdict;
+    DocumentFindings verdict;
 };
 
 /// The checks of every project document, in document order.
@@ -27,8 +24,10 @@ using ProjectCheck = std::vector<DocumentCheckLine>;
 
 /// Checks each document of a project folder as its editor does on OK, one after the other; a
 /// document that cannot be read does not stop the others. Fails only when the folder is
-/// missing. The messages come from `texts`.
-Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts);
+/// missing. The messages come from `texts`; `which` says whether each document reports its
+/// first failure or all of them.
+Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts,
+                                   Findings which = Findings::First);
 
 /// True when every document passed.
 bool passed(const ProjectCheck& check);
@@ -37,8 +36,9 @@ bool passed(const ProjectCheck& check);
 /// message), or nothing when every document passed.
 std::optional<std::string> first_failure(const ProjectCheck& check);
 
-/// Prints one line per document to `lines` ("ParGen.xml: ok" only when `with_passes`) and the
-/// reader's message of each unreadable document to `err`, after `prefix`.
+/// Prints one line per failure to `lines` after the document's name ("ParGen.xml: ok" for a
+/// passing document only when `with_passes`) and the reader's message of each unreadable
+/// document to `err`, after `prefix`.
 void print_check(const ProjectCheck& check, std::ostream& lines, std::ostream& err, const char* prefix,
                  bool with_passes);
 

@@ -10,24 +10,28 @@
 
 namespace kt {
 
-Result<std::optional<std::string>> check_pargen(const std::filesystem::path& project_dir,
-                                                const TextTable& texts) {
+DocumentFindings check_pargen(const std::filesystem::path& project_dir, const TextTable& texts,
+                              Findings which) {
     const std::filesystem::path file = project_dir / ParGen_File;
     std::error_code ec;
     // The window would show the values of a new document, but the compile skips a missing
     // document and leaves the image's own defaults in place, which is what the gateway gets.
     if (!std::filesystem::exists(file, ec) && !ec)
-        return std::optional<std::string>(
+        return std::vector<std::string>{
             "missing, so the gateway would get no communication parameters (Ethernet address 0.0.0.0 "
             "without DHCP, no MQTT broker); save them once in \"" +
-            texts.text(20) + "\"");
+            texts.text(20) + "\""};
     const Result<ParGenValues> values = load_pargen(file);
     if (!values)
         return values.error();
     const Layout layout = Move_GroupBoxs(*values);
-    if (const std::optional<ValidationFailure> failure = Controllo_Dati(*values, layout))
-        return std::optional<std::string>(failure->control + ": " + texts.text(failure->text_index));
-    return std::optional<std::string>();
+    std::vector<std::string> lines;
+    for (const ValidationFailure& failure : validation_failures(*values, layout)) {
+        lines.push_back(failure.control + ": " + texts.text(failure.text_index));
+        if (which == Findings::First)
+            break;
+    }
+    return lines;
 }
 
 } // namespace kt

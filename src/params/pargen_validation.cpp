@@ -127,21 +127,43 @@ std::string gsm_settings_text(const ParGenValues& v) {
     return out;
 }
 
-std::optional<ValidationFailure> Controllo_Dati(const ParGenValues& values, const Layout& layout) {
+namespace {
+
+// The checks in order; with `all` off they stop at the first failure.
+void collect_failures(const ParGenValues& values, const Layout& layout, bool all,
+                      std::vector<ValidationFailure>& out) {
     for (const Check& check : Checks) {
         if (!check.condition(values, layout))
             continue;
         const int boxes = check.four_boxes ? 4 : 1;
         for (int i = 0; i < boxes; ++i) {
             const std::string field = check.four_boxes ? check.field + std::to_string(i + 1) : check.field;
-            if (!in_range(values[field].text, check.min, check.max))
-                return ValidationFailure{check.number, check.first_text + i, field};
+            if (in_range(values[field].text, check.min, check.max))
+                continue;
+            out.push_back(ValidationFailure{check.number, check.first_text + i, field});
+            if (!all)
+                return;
         }
     }
     // The device takes at most 512 characters of GSM settings, line breaks included.
     if (utf8_to_utf16(gsm_settings_text(values)).size() > Gsm_Settings_Max_Length)
-        return ValidationFailure{Gsm_Length_Check, Gsm_Length_Text, "E_GSM_GPRS_APN"};
-    return std::nullopt;
+        out.push_back(ValidationFailure{Gsm_Length_Check, Gsm_Length_Text, "E_GSM_GPRS_APN"});
+}
+
+} // namespace
+
+std::optional<ValidationFailure> Controllo_Dati(const ParGenValues& values, const Layout& layout) {
+    std::vector<ValidationFailure> found;
+    collect_failures(values, layout, false, found);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
+
+std::vector<ValidationFailure> validation_failures(const ParGenValues& values, const Layout& layout) {
+    std::vector<ValidationFailure> found;
+    collect_failures(values, layout, true, found);
+    return found;
 }
 
 } // namespace kt

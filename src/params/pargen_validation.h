@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The input check of the "Set Communication" window before it saves.
 namespace kt {
@@ -19,6 +20,10 @@ struct ValidationFailure {
 /// Runs the checks in order and returns the first failure, or nothing when all pass. The
 /// layout must be Move_GroupBoxs(values): some checks depend on a control's visibility.
 std::optional<ValidationFailure> Controllo_Dati(const ParGenValues& values, const Layout& layout);
+
+/// Every failing check in the order of Controllo_Dati, each failing box of a four-box check on
+/// its own; the first is the one Controllo_Dati returns.
+std::vector<ValidationFailure> validation_failures(const ParGenValues& values, const Layout& layout);
 
 /// The GSM configuration text whose length check 26 limits: "PIN=...\r\nAPN=...\r\n" and so on,
 /// with the second SIM's five lines only when it is enabled.

@@ -8,7 +8,25 @@ namespace kt {
 
 namespace fs = std::filesystem;
 
-Result<std::optional<std::string>> check_topic_document(const fs::path& project_dir, const TextTable& texts) {
+namespace {
+
+// The window's first message, or every failure of both tables naming its row and attribute.
+std::vector<std::string> findings(const Grid& first, const Grid& second, const TextTable& texts,
+                                  Findings which) {
+    std::vector<std::string> lines;
+    for (const Grid* grid : {&first, &second}) {
+        for (const TableFailure& failure : table_failures(*grid)) {
+            if (which == Findings::First)
+                return {failure_message(texts, failure)};
+            lines.push_back(failure_line(texts, failure));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+DocumentFindings check_topic_document(const fs::path& project_dir, const TextTable& texts, Findings which) {
     const int mode = read_working_mode(project_dir / ParGen_File);
     const Result<TopicDocument> doc = load_topic_document(project_dir / MQTT_Set_Topic_File);
     if (!doc)
@@ -17,9 +35,7 @@ Result<std::optional<std::string>> check_topic_document(const fs::path& project_
     Grid subscribe(Subscribe_Table, mode);
     publish.fill(doc->publish);
     subscribe.fill(doc->subscribe);
-    if (const std::optional<TableFailure> failure = check_topic_tables(publish, subscribe))
-        return std::optional<std::string>(failure_message(texts, *failure));
-    return std::optional<std::string>();
+    return findings(publish, subscribe, texts, which);
 }
 
 Result<std::vector<std::string>> load_publish_topics(const fs::path& topics_file) {
@@ -31,14 +47,13 @@ Result<std::vector<std::string>> load_publish_topics(const fs::path& topics_file
     return publish_topic_list(*topics);
 }
 
-Result<std::optional<std::string>> check_access_document(const fs::path& project_dir,
-                                                         const TextTable& texts) {
+DocumentFindings check_access_document(const fs::path& project_dir, const TextTable& texts, Findings which) {
     const int mode = read_working_mode(project_dir / ParGen_File);
     Result<AccessDocument> doc = load_access_document(project_dir / ModbusTCPM_SetAccess_File);
     if (!doc)
         return doc.error();
     if (!doc->exists)
-        return std::optional<std::string>();
+        return std::vector<std::string>();
     const Result<std::vector<std::string>> topics = load_publish_topics(project_dir / MQTT_Set_Topic_File);
     if (!topics)
         return topics.error();
@@ -47,9 +62,7 @@ Result<std::optional<std::string>> check_access_document(const fs::path& project
     Grid write(Write_Table, mode);
     read.fill(doc->read);
     write.fill(doc->write);
-    if (const std::optional<TableFailure> failure = check_access_tables(read, write))
-        return std::optional<std::string>(failure_message(texts, *failure));
-    return std::optional<std::string>();
+    return findings(read, write, texts, which);
 }
 
 } // namespace kt

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "common/result.h"
+#include "shell/document_check.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,15 @@ class TextTable;
 /// Checks the "MQTT_Set_Topic.xml" of a project folder exactly as the topic window does on OK,
 /// in the working mode the window reads from "ParGen.xml". Gives nothing when it passes (also
 /// when there is no document: the window shows empty tables) and the window's message when it
-/// does not; a document that cannot be read gives an Error with the reader's message.
-Result<std::optional<std::string>> check_topic_document(const std::filesystem::path& project_dir,
-                                                        const TextTable& texts);
+/// does not, or with Findings::All every failure as "ELEMENT row N: ATTRIBUTE: message"; a
+/// document that cannot be read gives an Error with the reader's message.
+DocumentFindings check_topic_document(const std::filesystem::path& project_dir, const TextTable& texts,
+                                      Findings which = Findings::First);
 
 /// Checks the "ModbusTCPM_SetAccess.xml" of a project folder exactly as the access window does
 /// on OK, with its read rules linked to the publish topics of "MQTT_Set_Topic.xml".
-Result<std::optional<std::string>> check_access_document(const std::filesystem::path& project_dir,
-                                                         const TextTable& texts);
+DocumentFindings check_access_document(const std::filesystem::path& project_dir, const TextTable& texts,
+                                       Findings which = Findings::First);
 
 /// The publish topics that read rules link to, from the project's "MQTT_Set_Topic.xml"; an
 /// Error, naming both documents, when that document cannot be read.

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "common/xml.h"
 #include "shell/project_layout.h"
+#include "tables/table_check.h"
 #include "tables/table_documents.h"
 
 #include <system_error>
@@ -60,18 +61,6 @@ Status load_whole(pugi::xml_document& doc, std::string_view text, const char* na
     if (!doc.load_buffer(text.data(), text.size(), options))
         return Error{std::string(name) + " cannot be read."};
     return {};
-}
-
-// The publish topics that read rules link to; a project without a readable topic document has
-// none, which only matters where the working mode shows the topics.
-Result<std::vector<std::string>> linked_topics(const fs::path& project_dir, int mode) {
-    const Result<TopicDocument> topics = load_topic_document(project_dir / MQTT_Set_Topic_File);
-    if (topics)
-        return publish_topic_list(*topics);
-    if (mode != 0)
-        return std::vector<std::string>();
-    return Error{std::string(ModbusTCPM_SetAccess_File) + " links its read rules to the publish topics of " +
-                 MQTT_Set_Topic_File + ", which cannot be read: " + topics.error().message};
 }
 
 // Read rules whose link names another topic in `after` than in `before`.
@@ -170,11 +159,13 @@ Result<ProjectImport> import_into_project(const fs::path& project_dir, const Tab
 
     const int mode = read_working_mode(project_dir / ParGen_File);
     std::vector<std::string> topics;
+    // The topics matter only where the working mode shows them.
     if (table.id == TableId::ModbusRead) {
-        Result<std::vector<std::string>> linked = linked_topics(project_dir, mode);
-        if (!linked)
+        Result<std::vector<std::string>> linked = load_publish_topics(project_dir / MQTT_Set_Topic_File);
+        if (linked)
+            topics = std::move(*linked);
+        else if (mode == 0)
             return linked.error();
-        topics = std::move(*linked);
     }
     TableImport imported = import_table_csv(table, csv, mode, topics, texts);
     ProjectImport result;

@@ -231,6 +231,13 @@ std::string check_text(const TextTable& texts, const TableFailure& failure) {
     return texts.text(failure.text_index) + failure.suffix;
 }
 
+std::string failure_line(const TextTable& texts, const TableFailure& failure) {
+    const TableDesc& table = table_desc(failure.table);
+    return std::string(table.element) + " row " + std::to_string(failure.cell.row) + ": " +
+           table.columns[static_cast<std::size_t>(failure.cell.column)].attribute + ": " +
+           check_text(texts, failure);
+}
+
 std::optional<TableFailure> check_topic_tables(const Grid& publish, const Grid& subscribe) {
     return first_failure(publish, subscribe);
 }

@@ -31,6 +31,10 @@ struct TableFailure {
 /// The message of a failure: "Error row " + row number + the check's text + the suffix.
 std::string failure_message(const TextTable& texts, const TableFailure& failure);
 
+/// The failure as one line naming its place: "MQTT_Publish row 3: Dimension: " + the check's
+/// text (the table's document element, the row, the column's document attribute).
+std::string failure_line(const TextTable& texts, const TableFailure& failure);
+
 /// The check's own text: the message without "Error row " and the row number.
 std::string check_text(const TextTable& texts, const TableFailure& failure);
 

@@ -147,10 +147,80 @@ TEST(CheckCommand, ProjectDocuments) {
     }
 }
 
+// With --all every failing check of every document, one line each; without it the first of
+// each document, worded as its window shows it.
+TEST(CheckCommand, AllListsEveryFailure) {
+    const TextTable texts;
+    ParGenValues values = new_document_values();
+    values["Working_Mode"].position = 1;
+    values["Ethernet_EN_GAT"].checked = true;
+    values["Ethernet_IP3"].text = "300";
+    values["Ethernet_GAT2"].text = "-1";
+    values["NTP_Poll_Time"].text = "x";
+    const Attrs valid_sub = {{"Topic", "plant/s"},    {"Retained", ""},   {"QoS", "0"},
+                             {"DataType", "Float"},   {"Dimension", "4"}, {"Position", "0"},
+                             {"Template", "$VALUE$"}, {"Mnemonic", "s"}};
+    const Attrs valid_write = {{"Enable", "Y"},   {"IP_Address", "10.0.0.2"}, {"Port", "502"},
+                               {"Slave_ID", "1"}, {"Type", "Coil Status"},    {"Address", "0"},
+                               {"NPoint", "1"},   {"PollTime", "0"},          {"OnChange", "N"},
+                               {"MaxError", "0"}, {"Position", "0"},          {"Bit", "0"},
+                               {"Mnemonic", "w"}};
+    ProjectDir project({.pargen = document_text(values),
+                        .topics = topics_doc({without(Valid_Publish[0], "DataType"),
+                                              with(Valid_Publish[0], {{"Dimension", "3"}, {"Template", "$"}}),
+                                              Valid_Publish[0]},
+                                             {with(valid_sub, {{"Position", "1440"}})}),
+                        .access = access_doc({with(Valid_Read, {{"Port", "x"}, {"Slave_ID", "0"}})},
+                                             {valid_write, with(valid_write, {{"Type", "Holding Register"},
+                                                                              {"NPoint", "124"}})})});
+
+    const ToolRun all = check({"--all", project.dir().string()});
+    EXPECT_EQ(all.code, Exit_Failed);
+    EXPECT_EQ(all.err, "");
+    EXPECT_EQ(
+        all.out,
+        "ParGen.xml: E_Ethernet_IP3: " + texts.text(578) + "\n" + "ParGen.xml: E_Ethernet_GAT2: " +
+            texts.text(585) + "\n" + "ParGen.xml: E_NTP_Poll_Time: " + texts.text(618) + "\n" +
+            "MQTT_Set_Topic.xml: MQTT_Publish row 1: DataType: !! [MQTT Publish] Data Type must be selected\n"
+            "MQTT_Set_Topic.xml: MQTT_Publish row 2: Dimension: !! [MQTT Publish] Dimension must be "
+            "equal to 1 or 2 or 4 or 8\n"
+            "MQTT_Set_Topic.xml: MQTT_Publish row 2: Template: !! [MQTT Publish] Template not Correct, "
+            "Check the Keywords\n"
+            "MQTT_Set_Topic.xml: MQTT_Subscribe row 1: Position: !! [MQTT Subscribe] Position must be "
+            "beetween 0 and 1439\n"
+            "ModbusTCPM_SetAccess.xml: Modbus_Read row 1: Port: !! [Modbus Read] Port must be between 0 "
+            "and 65535\n"
+            "ModbusTCPM_SetAccess.xml: Modbus_Read row 1: Slave_ID: !! [Modbus Read] Slave ID must be "
+            "between 1 and 247\n"
+            "ModbusTCPM_SetAccess.xml: Modbus_Write row 2: NPoint: !! [Modbus Write] NPoint must be "
+            "between 1 and 123\n");
+
+    const ToolRun first = check({project.dir().string()});
+    EXPECT_EQ(first.code, Exit_Failed);
+    EXPECT_EQ(first.out,
+              "ParGen.xml: E_Ethernet_IP3: " + texts.text(578) + "\n" +
+                  "MQTT_Set_Topic.xml: Error row 1!! [MQTT Publish] Data Type must be selected\n"
+                  "ModbusTCPM_SetAccess.xml: Error row 1!! [Modbus Read] Port must be between 0 and 65535\n");
+
+    // A passing project says so with --all too; an unreadable document goes to standard error.
+    ProjectDir valid(
+        {.pargen = pargen_with({}), .topics = topics_doc(Valid_Publish, {}), .access = access_doc({}, {})});
+    EXPECT_EQ(check({"--all", valid.dir().string()}).out, "ParGen.xml: ok\n" + Topics_Ok + Access_Ok);
+    ProjectDir broken({.pargen = pargen_with({}), .topics = "<MQTT_Set_Topic>"});
+    const ToolRun unreadable = check({"--all", broken.dir().string()});
+    EXPECT_EQ(unreadable.code, Exit_Failed);
+    EXPECT_EQ(unreadable.out, "ParGen.xml: ok\n" + Access_Ok);
+    EXPECT_NE(unreadable.err.find("MQTT_Set_Topic.xml is not well-formed XML"), std::string::npos)
+        << unreadable.err;
+}
+
 TEST(CheckCommand, ArgumentsAndMissingProject) {
     TempDir dir;
     EXPECT_EQ(check({}).code, Exit_Usage);
     EXPECT_EQ(check({"a", "b"}).code, Exit_Usage);
+    EXPECT_EQ(check({"--all"}).code, Exit_Usage);
+    EXPECT_EQ(check({"--every", dir.path().string()}).code, Exit_Usage);
+    EXPECT_EQ(check({dir.path().string(), "--all"}).code, Exit_Usage);
     const ToolRun r = check({(dir.path() / "missing").string()});
     EXPECT_EQ(r.code, Exit_Failed);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;

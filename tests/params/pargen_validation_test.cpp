@@ -143,6 +143,13 @@ TEST(ParGenValidation, ChecksInOrder) {
         ParGenValues v = valid_values();
         c.edit(v);
         const std::optional<ValidationFailure> f = validate(v);
+        // The window's first failure is the first of the full list.
+        const std::vector<ValidationFailure> all = validation_failures(v, Move_GroupBoxs(v));
+        EXPECT_EQ(all.empty(), !f.has_value()) << c.what;
+        if (f && !all.empty()) {
+            EXPECT_EQ(all.front().control, f->control) << c.what;
+            EXPECT_EQ(all.front().text_index, f->text_index) << c.what;
+        }
         if (c.check == 0) {
             EXPECT_FALSE(f.has_value()) << c.what << ": check " << f->check << " " << f->control;
             continue;
@@ -152,6 +159,26 @@ TEST(ParGenValidation, ChecksInOrder) {
         EXPECT_EQ(f->text_index, c.text) << c.what;
         EXPECT_EQ(f->control, c.control) << c.what;
     }
+}
+
+// Every failing check, each failing box on its own, in the order of the checks.
+TEST(ParGenValidation, EveryFailure) {
+    ParGenValues v = valid_values();
+    v["E_Ethernet_IP2"].text = "256";
+    v["E_Ethernet_IP4"].text = "x";
+    v["E_NTP_Poll_Time"].text = "-1";
+    v["CB_ModbusTCPMaster_En_GAT"].checked = true;
+    v["E_ModbusTCPMaster_GAT1"].text = "";
+    v["E_GSM_GPRS_APN"].text = std::string(467, 'a');
+    std::vector<std::pair<int, std::string>> found;
+    for (const ValidationFailure& f : validation_failures(v, Move_GroupBoxs(v)))
+        found.emplace_back(f.text_index, f.control);
+    const std::vector<std::pair<int, std::string>> want = {{577, "E_Ethernet_IP2"},
+                                                           {579, "E_Ethernet_IP4"},
+                                                           {618, "E_NTP_Poll_Time"},
+                                                           {673, "E_ModbusTCPMaster_GAT1"},
+                                                           {4155, "E_GSM_GPRS_APN"}};
+    EXPECT_EQ(found, want);
 }
 
 TEST(ParGenValidation, GsmSettingsText) {

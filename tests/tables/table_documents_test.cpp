@@ -331,15 +331,15 @@ TEST(TableDocuments, AccessCheckNeedsTheTopicDocument) {
     const std::string access = bytes_of(data("access_saved.xml"));
     ASSERT_TRUE(write_file_atomic(dir.path() / ModbusTCPM_SetAccess_File, access));
     // Without topics, the linked rule of row 1 has no topic to show in mode 0.
-    Result<std::optional<std::string>> verdict = check_access_document(dir.path(), texts);
+    DocumentFindings verdict = check_access_document(dir.path(), texts);
     ASSERT_TRUE(verdict) << verdict.error().message;
-    EXPECT_EQ(*verdict, "Error row 1!! [Modbus Read] Select a Topic");
+    EXPECT_EQ(*verdict, std::vector<std::string>{"Error row 1!! [Modbus Read] Select a Topic"});
 
     ASSERT_TRUE(write_file_atomic(dir.path() / MQTT_Set_Topic_File, bytes_of(data("topics_saved.xml"))));
     // Linked, row 1 passes; row 3 links to no topic.
     verdict = check_access_document(dir.path(), texts);
     ASSERT_TRUE(verdict) << verdict.error().message;
-    EXPECT_EQ(*verdict, "Error row 3!! [Modbus Read] Select a Topic");
+    EXPECT_EQ(*verdict, std::vector<std::string>{"Error row 3!! [Modbus Read] Select a Topic"});
 
     ASSERT_TRUE(write_file_atomic(dir.path() / MQTT_Set_Topic_File,
                                   "<MQTT_Set_Topic><MQTT_Publish/></MQTT_Set_Topic>"));
