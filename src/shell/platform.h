@@ -12,7 +12,7 @@
 class QWidget;
 
 // What the windows take from the desktop, each behind a small interface so that every
-// window can be driven by tests without a person: message boxes, the open-file dialog,
+// window can be driven by tests without a person: message boxes, the open and save dialogs,
 // opening an address in the browser, starting a program, HTTP requests and ICMP echo.
 namespace kt {
 
@@ -28,6 +28,8 @@ public:
     virtual Answer yesNo(QWidget* parent, const QString& text) = 0;
     /// Question with Yes, No and Cancel.
     virtual Answer yesNoCancel(QWidget* parent, const QString& text) = 0;
+    /// Error icon, the text above a scrollable list of lines, one OK button.
+    virtual void errorList(QWidget* parent, const QString& text, const QStringList& lines) = 0;
 };
 
 class FileDialogs {
@@ -35,6 +37,11 @@ public:
     virtual ~FileDialogs() = default;
     /// The chosen file, or an empty text when the user cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter) = 0;
+    /// The file to write, chosen in a dialog that starts at `suggested` (a folder, or a path
+    /// with a file name) and asks before an existing file is replaced; an empty text when the
+    /// user cancelled.
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                              const QString& filter) = 0;
 };
 

@@ -2,14 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QStyle>
 #include <QTimer>
 
 namespace kt {
@@ -92,9 +98,35 @@ MessageBoxes::Answer QtMessageBoxes::yesNoCancel(QWidget* parent, const QString&
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
 }
 
+void QtMessageBoxes::errorList(QWidget* parent, const QString& text, const QStringList& lines) {
+    QDialog box(parent);
+    box.setWindowTitle(box_title());
+    auto* icon = new QLabel(&box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    auto* label = new QLabel(text, &box);
+    label->setWordWrap(true);
+    auto* list = new QListWidget(&box);
+    list->setObjectName(QStringLiteral("LB_Lines"));
+    list->addItems(lines);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QGridLayout(&box);
+    layout->addWidget(icon, 0, 0, Qt::AlignTop);
+    layout->addWidget(label, 0, 1);
+    layout->addWidget(list, 1, 0, 1, 2);
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    box.resize(720, 360);
+    box.exec();
+}
+
 QString QtFileDialogs::openFile(QWidget* parent, const QString& caption, const QString& folder,
                                 const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString QtFileDialogs::saveFile(QWidget* parent, const QString& caption, const QString& suggested,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
 void QtUrlOpener::open(const QUrl& url) {

@@ -14,11 +14,14 @@ public:
     void warning(QWidget* parent, const QString& text) override;
     Answer yesNo(QWidget* parent, const QString& text) override;
     Answer yesNoCancel(QWidget* parent, const QString& text) override;
+    void errorList(QWidget* parent, const QString& text, const QStringList& lines) override;
 };
 
 class QtFileDialogs : public FileDialogs {
 public:
     QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                     const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
                      const QString& filter) override;
 };
 

@@ -36,6 +36,7 @@ protected:
     QStringList listItems(const Column& column) const override;
     int deleteRowQuestion() const override { return 1561; }
     bool insertFirstColY() const override { return true; }
+    std::span<const std::string> linkedTopics() const override { return topics_; }
 
 private:
     void Btn_OKClick();

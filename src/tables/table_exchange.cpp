@@ -6,6 +6,7 @@
 #include "tables/table_check.h"
 #include "tables/table_documents.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace kt {
@@ -66,6 +67,9 @@ Status load_whole(pugi::xml_document& doc, std::string_view text, const char* na
 // Read rules whose link names another topic in `after` than in `before`.
 int shifted_links(const fs::path& project_dir, std::span<const std::string> before,
                   std::span<const std::string> after) {
+    // Where every topic kept its position no link can point elsewhere.
+    if (before.size() <= after.size() && std::equal(before.begin(), before.end(), after.begin()))
+        return 0;
     const Result<AccessDocument> access = load_access_document(project_dir / ModbusTCPM_SetAccess_File);
     if (!access)
         return 0;
@@ -85,12 +89,9 @@ std::vector<std::string> topics_of(std::span<const Row> publish) {
     return topics;
 }
 
-// The rows of a table in a document's text. The document must be one its window can open:
+// The rows of a table in a parsed document. The document must be one its window can open:
 // both tables there, every row with its required attributes.
-Result<std::vector<Row>> rows_in(std::string_view text, const TableDesc& table) {
-    pugi::xml_document doc;
-    if (Status s = load_xml_text(doc, text, table.document); !s)
-        return s.error();
+Result<std::vector<Row>> rows_in(const pugi::xml_document& doc, const TableDesc& table) {
     if (topic_document(table)) {
         if (Result<TopicDocument> d = read_topic_document(doc); !d)
             return d.error();
@@ -98,6 +99,19 @@ Result<std::vector<Row>> rows_in(std::string_view text, const TableDesc& table) 
         return d.error();
     }
     return read_table_rows(root_element(doc), table);
+}
+
+// Replaces the rows of the table's element with `rows`, every stored attribute in column order.
+void replace_rows(pugi::xml_document& doc, const TableDesc& table, std::span<const Row> rows) {
+    pugi::xml_node element = root_element(doc).child(table.element);
+    while (pugi::xml_node child = element.first_child())
+        element.remove_child(child);
+    for (const Row& row : rows) {
+        pugi::xml_node node = element.append_child(Row_Element);
+        for (const Column& c : table.columns)
+            if (c.stored())
+                node.append_attribute(c.attribute).set_value(row[static_cast<std::size_t>(c.index)].c_str());
+    }
 }
 
 } // namespace
@@ -115,28 +129,10 @@ Result<std::vector<Row>> load_table_rows(const fs::path& project_dir, const Tabl
         return text.error();
     if (!*text)
         return std::vector<Row>();
-    return rows_in(**text, table);
-}
-
-Result<std::string> document_with_rows(std::optional<std::string_view> document, const TableDesc& table,
-                                       std::span<const Row> rows) {
-    const std::string fresh = document ? std::string() : new_document(table);
     pugi::xml_document doc;
-    if (Status s = load_whole(doc, document ? *document : fresh, table.document); !s)
+    if (Status s = load_xml_text(doc, **text, table.document); !s)
         return s.error();
-    pugi::xml_node element = root_element(doc).child(table.element);
-    if (!element)
-        return Error{std::string(table.document) + ": the element \"" + table.element +
-                     "\" is missing under the root element."};
-    while (pugi::xml_node child = element.first_child())
-        element.remove_child(child);
-    for (const Row& row : rows) {
-        pugi::xml_node node = element.append_child(Row_Element);
-        for (const Column& c : table.columns)
-            if (c.stored())
-                node.append_attribute(c.attribute).set_value(row[static_cast<std::size_t>(c.index)].c_str());
-    }
-    return xml_to_string(doc);
+    return rows_in(doc, table);
 }
 
 Result<ProjectImport> import_into_project(const fs::path& project_dir, const TableDesc& table,
@@ -148,10 +144,14 @@ Result<ProjectImport> import_into_project(const fs::path& project_dir, const Tab
     Result<std::optional<std::string>> current = read_document(file, table);
     if (!current)
         return current.error();
-    // A document its window cannot open is not changed either: the rest of it could not be kept.
+    // The document is parsed once: its table is read from it and then replaced in it. A
+    // document its window cannot open is not changed either: the rest of it could not be kept.
+    pugi::xml_document doc;
     std::vector<Row> before;
+    if (Status s = load_whole(doc, *current ? **current : new_document(table), table.document); !s)
+        return s.error();
     if (*current) {
-        Result<std::vector<Row>> rows = rows_in(**current, table);
+        Result<std::vector<Row>> rows = rows_in(doc, table);
         if (!rows)
             return rows.error();
         before = std::move(*rows);
@@ -173,10 +173,8 @@ Result<ProjectImport> import_into_project(const fs::path& project_dir, const Tab
         result.problems = std::move(imported.problems);
         return result;
     }
-    Result<std::string> text = document_with_rows(*current, table, imported.rows);
-    if (!text)
-        return text.error();
-    if (Status s = write_file_atomic(file, *text); !s)
+    replace_rows(doc, table, imported.rows);
+    if (Status s = write_file_atomic(file, xml_to_string(doc)); !s)
         return s.error();
     result.rules = static_cast<int>(imported.rows.size());
     if (table.id == TableId::Publish)

@@ -4,7 +4,6 @@
 #include "tables/table_csv.h"
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,13 +24,6 @@ const TableDesc* table_by_name(std::string_view name);
 /// document cannot be read.
 Result<std::vector<Row>> load_table_rows(const std::filesystem::path& project_dir, const TableDesc& table);
 
-/// The document text with the table's rows replaced by `rows` (document values) and everything
-/// else as it was: the other table, the options, comments and the root's name. `document` is
-/// the document's current text, or nothing for a project without it, which then gets the
-/// document as its window writes it.
-Result<std::string> document_with_rows(std::optional<std::string_view> document, const TableDesc& table,
-                                       std::span<const Row> rows);
-
 /// What importing a file into a project did.
 struct ProjectImport {
     std::vector<CsvProblem> problems; ///< why nothing was written; empty when the table was
@@ -42,7 +34,9 @@ struct ProjectImport {
 };
 
 /// Reads `csv`, checks it as the table's window does on OK in the project's working mode and,
-/// when every rule passes, writes the document whole or not at all. An Error (and nothing
+/// when every rule passes, writes the document whole or not at all with the table's rows
+/// replaced and everything else as it was: the other table, the options, comments and the
+/// root's name. A project without the document gets it as its window writes it. An Error (and nothing
 /// written) when a document cannot be read or the document cannot be written.
 Result<ProjectImport> import_into_project(const std::filesystem::path& project_dir, const TableDesc& table,
                                           std::string_view csv, const TextTable& texts);

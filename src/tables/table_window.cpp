@@ -1,12 +1,15 @@
 #include "tables/table_window.h"
 
+#include "common/files.h"
 #include "shell/app_state.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 #include "tables/grid_model.h"
 #include "tables/grid_view.h"
+#include "tables/table_csv.h"
 #include "tables/table_notices.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -20,6 +23,26 @@ constexpr int Title_Height = 69;
 constexpr int Button_Bar_Height = 40;
 constexpr int Button_Width = 110;
 constexpr int Button_Height = 28;
+
+constexpr const char* Csv_Filter = "CSV files (*.csv);;All files (*)";
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::filesystem::path to_path(const QString& text) {
+    return std::filesystem::path(text.toStdU16String());
+}
+
+// A problem of a refused file as one line of the list.
+QString problem_line(const CsvProblem& p) {
+    std::string line;
+    if (p.row > 0)
+        line = "Row " + std::to_string(p.row);
+    if (!p.column.empty())
+        line += (line.empty() ? "Column " : ", column ") + p.column;
+    return qs(line.empty() ? p.message : line + ": " + p.message);
+}
 
 } // namespace
 
@@ -65,6 +88,7 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
         loaded_[p] = std::make_unique<Grid>(*grids_[p]);
         models_[p]->setGrid(grids_[p].get());
         views_[p]->applyColumns();
+        addCsvActions(static_cast<int>(p));
     }
     frame->addWidget(PageControl1, 1);
 
@@ -167,6 +191,69 @@ QStringList TableWindow::listItems(const Column& column) const {
 
 QString TableWindow::text(int index) const {
     return QString::fromStdString(texts_.text(index));
+}
+
+void TableWindow::addCsvActions(int page) {
+    TableGrid* view = views_[static_cast<std::size_t>(page)];
+    auto* export_action = new QAction(QStringLiteral("Export table to CSV..."), view);
+    export_action->setObjectName(QStringLiteral("Act_ExportCsv"));
+    connect(export_action, &QAction::triggered, this, [this, page] { exportCsv(page); });
+    auto* import_action = new QAction(QStringLiteral("Import table from CSV..."), view);
+    import_action->setObjectName(QStringLiteral("Act_ImportCsv"));
+    connect(import_action, &QAction::triggered, this, [this, page] { importCsv(page); });
+    view->addAction(export_action);
+    view->addAction(import_action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TableWindow::exportCsv(int page) {
+    const Grid& g = grid(page);
+    const QString file =
+        platform_.files.saveFile(this, QStringLiteral("Export table to CSV"),
+                                 qs(path_text(state_.Path_Conf / (std::string(g.desc().element) + ".csv"))),
+                                 QString::fromLatin1(Csv_Filter));
+    if (file.isEmpty())
+        return;
+    const Status written = within_memory("export the table", [&] {
+        return write_file_atomic(to_path(file), table_csv(g.desc(), document_rows(g, linkedTopics())));
+    });
+    if (!written)
+        platform_.boxes.error(this, qs("The table could not be exported: " + written.error().message));
+}
+
+void TableWindow::importCsv(int page) {
+    const QString file =
+        platform_.files.openFile(this, QStringLiteral("Import table from CSV"),
+                                 qs(path_text(state_.Path_Conf)), QString::fromLatin1(Csv_Filter));
+    if (file.isEmpty())
+        return;
+    Grid& g = grid(page);
+    Result<TableImport> imported = within_memory("import the table", [&]() -> Result<TableImport> {
+        Result<std::string> bytes = read_file(to_path(file), Table_Csv_Max_Bytes);
+        if (!bytes)
+            return bytes.error();
+        return import_table_csv(g.desc(), *bytes, g.mode(), linkedTopics(), texts_);
+    });
+    if (!imported) {
+        platform_.boxes.error(this, qs("The table could not be imported: " + imported.error().message));
+        return;
+    }
+    if (!imported->problems.empty()) {
+        QStringList lines;
+        for (const CsvProblem& p : imported->problems)
+            lines << problem_line(p);
+        platform_.boxes.errorList(
+            this,
+            QStringLiteral("Nothing was imported from %1; the table is as it was. Correct "
+                           "these places in the file and import it again:")
+                .arg(file),
+            lines);
+        return;
+    }
+    put_document_rows(g, imported->rows, linkedTopics());
+    models_[static_cast<std::size_t>(page)]->rowsChanged(1, g.row_count() - 1);
+    rowsMoved(page);
+    views_[static_cast<std::size_t>(page)]->setCurrentCell({1, 1});
 }
 
 int TableWindow::activePage() const {

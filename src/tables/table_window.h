@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -39,6 +41,15 @@ public:
 
     /// Cancel, Escape and the close box: after a change, asks whether to discard it first.
     void reject() override;
+
+    /// The grid's "Export table to CSV...": writes the rules of a page's grid as they stand
+    /// (unsaved edits included) to a file chosen in the save dialog.
+    void exportCsv(int page);
+    /// The grid's "Import table from CSV...": replaces every row of a page's grid with the rules
+    /// of a file chosen in the open dialog, after checking them all as OK does; a refused file
+    /// is shown with every problem in one list and changes nothing. The document is written
+    /// only by OK.
+    void importCsv(int page);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +94,8 @@ protected:
     virtual void rowsMoved(int /*page*/) {}
     /// Changes outside the grids.
     virtual bool extraChanged() const { return false; }
+    /// The publish topics that a table's topic column links to by position.
+    virtual std::span<const std::string> linkedTopics() const { return {}; }
 
     QString text(int index) const;
     int activePage() const;
@@ -111,6 +124,8 @@ private:
     void Btn_PasteRowClick();
     /// The row of the current cell of the active page's grid (1 when there is none).
     int currentRow() const;
+    /// The grid's context menu: export and import of its table as a CSV file.
+    void addCsvActions(int page);
 
     std::array<std::unique_ptr<Grid>, 2> grids_;
     std::array<std::unique_ptr<Grid>, 2> loaded_; ///< the grids as loaded, to tell a change

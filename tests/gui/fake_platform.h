@@ -19,8 +19,9 @@ class FakePlatform : public MessageBoxes,
                      public HttpClient {
 public:
     struct Box {
-        enum Kind { Error, Warning, YesNo, YesNoCancel } kind;
+        enum Kind { Error, Warning, YesNo, YesNoCancel, ErrorList } kind;
         QString text;
+        QStringList lines = {}; ///< the list of an ErrorList box
     };
     struct Start {
         QString program;
@@ -34,6 +35,8 @@ public:
     std::deque<Answer> answers;
     std::deque<QString> chosen_files;
     std::vector<QString> dialog_folders;
+    std::deque<QString> files_to_save;   ///< the save dialog's answers
+    std::vector<QString> save_suggested; ///< what each save dialog offered
     std::vector<QUrl> opened;
     std::vector<Start> started;
     bool start_succeeds = true;
@@ -51,6 +54,17 @@ public:
     Answer yesNoCancel(QWidget*, const QString& text) override {
         boxes_shown.push_back({Box::YesNoCancel, text});
         return next_answer();
+    }
+    void errorList(QWidget*, const QString& text, const QStringList& lines) override {
+        boxes_shown.push_back({Box::ErrorList, text, lines});
+    }
+    QString saveFile(QWidget*, const QString&, const QString& suggested, const QString&) override {
+        save_suggested.push_back(suggested);
+        if (files_to_save.empty())
+            return {};
+        QString f = files_to_save.front();
+        files_to_save.pop_front();
+        return f;
     }
     QString openFile(QWidget*, const QString&, const QString& folder, const QString&) override {
         dialog_folders.push_back(folder);
