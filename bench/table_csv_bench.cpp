@@ -53,7 +53,8 @@ void ExportCommand(benchmark::State& state) {
     const auto dir = project().dir.path();
     for (auto _ : state) {
         Result<std::vector<Row>> rows = load_table_rows(dir, Publish_Table);
-        benchmark::DoNotOptimize(write_file_atomic(dir / "publish.csv", table_csv(Publish_Table, *rows)).ok());
+        benchmark::DoNotOptimize(
+            write_file_atomic(dir / "publish.csv", table_csv(Publish_Table, *rows)).ok());
     }
 }
 BENCHMARK(ExportCommand)->Unit(benchmark::kMillisecond);

@@ -115,6 +115,7 @@ void QtMessageBoxes::errorList(QWidget* parent, const QString& text, const QStri
     layout->addWidget(label, 0, 1);
     layout->addWidget(list, 1, 0, 1, 2);
     layout->addWidget(buttons, 2, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
     box.resize(720, 360);
     box.exec();
 }

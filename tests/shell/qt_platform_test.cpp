@@ -3,11 +3,16 @@
 #include "test_support/loopback_http_server.h"
 #include "test_support/temp_dir.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
@@ -20,6 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Presses the OK button of a dialog box.
+void click_ok(QWidget* box) {
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text().remove(QLatin1Char('&')) == QStringLiteral("OK"))
+            b->click();
+}
 
 // Process ids of running programs whose command line is exactly `args` (NUL-separated in /proc).
 std::vector<pid_t> processes_with_command(const std::vector<std::string>& args) {
@@ -38,6 +50,33 @@ std::vector<pid_t> processes_with_command(const std::vector<std::string>& args) 
             found.push_back(static_cast<pid_t>(std::stol(name)));
     }
     return found;
+}
+
+// The list box shows every line in one scrollable list under its text and closes with OK.
+TEST(QtMessageBoxes, ErrorListShowsEveryLine) {
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Row %1, column Port: !! [Modbus Read] Port must be between 0 and 65535")
+                     .arg(i);
+    QStringList shown;
+    QString text;
+    bool scrolls = false;
+    QTimer::singleShot(20, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* list = box->findChild<QListWidget*>(QStringLiteral("LB_Lines"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            text += label->text();
+        scrolls = list->verticalScrollBar()->maximum() > 0;
+        click_ok(box);
+    });
+    QtMessageBoxes().errorList(nullptr, QStringLiteral("Nothing was imported."), lines);
+    EXPECT_EQ(shown, lines);
+    EXPECT_EQ(text, QStringLiteral("Nothing was imported."));
+    EXPECT_TRUE(scrolls);
 }
 
 TEST(QtProgramStarter, StartsProgramsDirectlyAndWaitsForThem) {

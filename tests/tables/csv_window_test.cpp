@@ -38,7 +38,8 @@ protected:
 TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
     const auto topics = open<TFMQTT_Set_Topic>();
     const auto access = open<TFModbus_TCP_Master_Set_Access>();
-    for (TableWindow* w : {static_cast<TableWindow*>(topics.get()), static_cast<TableWindow*>(access.get())}) {
+    for (TableWindow* w :
+         {static_cast<TableWindow*>(topics.get()), static_cast<TableWindow*>(access.get())}) {
         for (int page = 0; page < 2; ++page) {
             TableGrid* grid = w->view(page);
             EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -52,12 +53,13 @@ TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
 
 TEST_F(CsvWindow, ImportReplacesTheActiveTableAndOnlyOkSavesIt) {
     mode(1);
-    const std::string doc = topics_document({publish_row("a"), publish_row("b"), publish_row("c")},
-                                            {subscribe_row("s")});
+    const std::string doc =
+        topics_document({publish_row("a"), publish_row("b"), publish_row("c")}, {subscribe_row("s")});
     write(state.File_MQTT_Set_Topic, doc);
-    const QString file = csv_file("\xEF\xBB\xBFTopic;Retained;QoS;DataType;Dimension;Position;Template;Mnemonic\r\n"
-                                  "x;Y;1;Float;4;0;\"{\"\"v\"\":$VALUE$,\r\n\"\"t\"\":$TIME$}\";first\r\n"
-                                  "y;N;0;Int;2;2;$VALUE$;second\r\n");
+    const QString file =
+        csv_file("\xEF\xBB\xBFTopic;Retained;QoS;DataType;Dimension;Position;Template;Mnemonic\r\n"
+                 "x;Y;1;Float;4;0;\"{\"\"v\"\":$VALUE$,\r\n\"\"t\"\":$TIME$}\";first\r\n"
+                 "y;N;0;Int;2;2;$VALUE$;second\r\n");
 
     // Cancel leaves the document as it was.
     auto w = open<TFMQTT_Set_Topic>();
@@ -95,21 +97,24 @@ TEST_F(CsvWindow, ImportReplacesTheActiveTableAndOnlyOkSavesIt) {
 
 TEST_F(CsvWindow, RefusedImportListsEveryProblemAndChangesNothing) {
     mode(1);
-    write(state.File_ModbusTCPM_SetAccess, access_document({read_row("10.0.0.1", 0)}, {write_row("10.0.0.2")}));
+    write(state.File_ModbusTCPM_SetAccess,
+          access_document({read_row("10.0.0.1", 0)}, {write_row("10.0.0.2")}));
     auto w = open<TFModbus_TCP_Master_Set_Access>();
     const std::string header =
         "Enable,IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Mnemonic\r\n";
     fake.chosen_files = {csv_file(header + "Y,10.0.0.5,x,1,Holding Register,0,2,1000,0,0,0,a\r\n" +
-                                  "N,bad,,,,,,,,,,off\r\n" + "Y,10.0.0.6,502,0,Holding Register,0,2,1000,0,1499,0,c\r\n")};
+                                  "N,bad,,,,,,,,,,off\r\n" +
+                                  "Y,10.0.0.6,502,0,Holding Register,0,2,1000,0,1499,0,c\r\n")};
     trigger(*w, 0, "Act_ImportCsv");
     ASSERT_EQ(fake.boxes_shown.size(), 1u);
     const FakePlatform::Box& box = fake.boxes_shown[0];
     EXPECT_EQ(box.kind, FakePlatform::Box::ErrorList);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Nothing was imported from "))) << box.text.toStdString();
-    EXPECT_EQ(box.lines, QStringList({"Row 2, column Port: !! [Modbus Read] Port must be between 0 and 65535",
-                                      "Row 4, column Slave_ID: !! [Modbus Read] Slave ID must be between 1 and 247",
-                                      "Row 4, column Position: !! [Modbus Read] Too many bytes to save starting "
-                                      "from the Position indicate"}));
+    EXPECT_EQ(box.lines,
+              QStringList({"Row 2, column Port: !! [Modbus Read] Port must be between 0 and 65535",
+                           "Row 4, column Slave_ID: !! [Modbus Read] Slave ID must be between 1 and 247",
+                           "Row 4, column Position: !! [Modbus Read] Too many bytes to save starting "
+                           "from the Position indicate"}));
     EXPECT_EQ(cell(*w, 0, 1, ReadCol::IP_Address), "10.0.0.1");
     EXPECT_EQ(cell(*w, 0, 2, ReadCol::IP_Address), "");
 
@@ -135,12 +140,13 @@ TEST_F(CsvWindow, ExportWritesTheGridAsItStands) {
     fake.files_to_save = {QString::fromStdString(file.string())};
     trigger(*w, 0, "Act_ExportCsv");
     EXPECT_TRUE(fake.boxes_shown.empty());
-    EXPECT_EQ(fake.save_suggested, std::vector<QString>{QString::fromStdString(
-                                       path_text(state.Path_Conf / "Modbus_Read.csv"))});
-    EXPECT_EQ(bytes(file), "\xEF\xBB\xBF"
-                           "Enable,IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Swap,"
-                           "SwapWord,Index_Topic,Mnemonic\r\n"
-                           "Y,10.0.0.1,502,1,Holding Register,0,2,1000,0,0,0,N,N,1,\"pump, \"\"left\"\"\"\r\n");
+    EXPECT_EQ(fake.save_suggested,
+              std::vector<QString>{QString::fromStdString(path_text(state.Path_Conf / "Modbus_Read.csv"))});
+    EXPECT_EQ(bytes(file),
+              "\xEF\xBB\xBF"
+              "Enable,IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Swap,"
+              "SwapWord,Index_Topic,Mnemonic\r\n"
+              "Y,10.0.0.1,502,1,Holding Register,0,2,1000,0,0,0,N,N,1,\"pump, \"\"left\"\"\"\r\n");
 
     // Back into a fresh window: the same rule, linked to the same topic.
     w = open<TFModbus_TCP_Master_Set_Access>();
