@@ -100,6 +100,20 @@ Row record_row(const TableDesc& table, const std::vector<int>& columns, CsvRecor
     return row;
 }
 
+// A character that no XML document can hold (a control character other than tab and the line
+// breaks, U+FFFE, U+FFFF): the document would lose it on saving.
+std::optional<std::string> non_xml_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return "control character " + std::to_string(c);
+        if (c == 0xEF && text.substr(i + 1, 1) == "\xBF" && i + 2 < text.size() &&
+            (text[i + 2] == '\xBE' || text[i + 2] == '\xBF'))
+            return text[i + 2] == '\xBE' ? "character U+FFFE" : "character U+FFFF";
+    }
+    return std::nullopt;
+}
+
 std::string rules(int n) {
     return std::to_string(n) + (n == 1 ? " rule" : " rules");
 }
@@ -172,12 +186,17 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
                                     std::to_string(columns.size())});
             continue;
         }
-        for (std::size_t f = 0; f < record.size(); ++f)
+        for (std::size_t f = 0; f < record.size(); ++f) {
             if (columns[f] < 0 && !trim(record[f]).empty())
                 problems.push_back(
                     {file_row,
                      {},
                      "field " + std::to_string(f + 1) + " holds a value, but its column has no name"});
+            else if (const std::optional<std::string> c =
+                         columns[f] >= 0 ? non_xml_character(record[f]) : std::nullopt)
+                problems.push_back(
+                    {file_row, records->front()[f], "holds a " + *c + ", which the document cannot keep"});
+        }
         Row row = record_row(table, columns, record);
         if (trim(row[static_cast<std::size_t>(table.key_column)]).empty()) {
             problems.push_back(
