@@ -76,8 +76,11 @@ QStringList TFModbus_TCP_Master_Set_Access::listItems(const Column& column) cons
 bool TFModbus_TCP_Master_Set_Access::loadDocument() {
     working_mode_ = read_working_mode(state_.File_ParGen);
     // The links are read and written back in every mode, so the topics are read in every mode.
-    Result<std::vector<std::string>> topics = load_publish_topics(state_.File_MQTT_Set_Topic);
-    Result<AccessDocument> doc = load_access_document(state_.File_ModbusTCPM_SetAccess);
+    Result<std::vector<std::string>> topics = within_memory(
+        "read the topic document", [this] { return load_publish_topics(state_.File_MQTT_Set_Topic); });
+    Result<AccessDocument> doc = within_memory("read the access document", [this] {
+        return load_access_document(state_.File_ModbusTCPM_SetAccess);
+    });
     const Error* refusal = !doc ? &doc.error() : !topics ? &topics.error() : nullptr;
     if (refusal) {
         platform_.boxes.error(this, QString::fromStdString(refusal->message));
@@ -104,7 +107,9 @@ bool TFModbus_TCP_Master_Set_Access::loadDocument() {
 void TFModbus_TCP_Master_Set_Access::Btn_OKClick() {
     if (showFailure(check_access_tables(grid(0), grid(1))))
         return;
-    if (!saved(save_access_document(state_.File_ModbusTCPM_SetAccess, grid(0), grid(1), topics_)))
+    if (!saved(within_memory("save the access document", [this] {
+            return save_access_document(state_.File_ModbusTCPM_SetAccess, grid(0), grid(1), topics_);
+        })))
         return;
     accept();
 }

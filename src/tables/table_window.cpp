@@ -148,12 +148,14 @@ bool TableWindow::showFailure(const std::optional<TableFailure>& failure) {
     if (!failure)
         return false;
     platform_.boxes.error(this, QString::fromStdString(failure_message(texts_, *failure)));
-    // The failing cell becomes current, on its page when that page is shown.
+    // The failing cell becomes current on its page. A page that the working mode hides (the
+    // write rules in mode 0, which are still checked and saved) is shown for the rest of this
+    // showing, or the rule could be neither corrected nor cleared.
     for (int p = 0; p < 2; ++p) {
         if (grids_[static_cast<std::size_t>(p)]->desc().id != failure->table)
             continue;
-        if (PageControl1->isTabVisible(p))
-            PageControl1->setCurrentIndex(p);
+        PageControl1->setTabVisible(p, true);
+        PageControl1->setCurrentIndex(p);
         views_[static_cast<std::size_t>(p)]->setCurrentCell(failure->cell);
         views_[static_cast<std::size_t>(p)]->setFocus();
     }

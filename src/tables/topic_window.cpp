@@ -60,7 +60,8 @@ void TFMQTT_Set_Topic::Set_Lang() {
 
 bool TFMQTT_Set_Topic::loadDocument() {
     working_mode_ = read_working_mode(state_.File_ParGen);
-    const Result<TopicDocument> doc = load_topic_document(state_.File_MQTT_Set_Topic);
+    const Result<TopicDocument> doc = within_memory(
+        "read the topic document", [this] { return load_topic_document(state_.File_MQTT_Set_Topic); });
     if (!doc) {
         platform_.boxes.error(this, QString::fromStdString(doc.error().message));
         return false;
@@ -132,8 +133,10 @@ void TFMQTT_Set_Topic::Btn_OKClick() {
         return;
     if (!linksAccepted())
         return;
-    if (!saved(
-            save_topic_document(state_.File_MQTT_Set_Topic, grid(0), grid(1), CB_Allow_CR_LF->isChecked())))
+    if (!saved(within_memory("save the topic document", [this] {
+            return save_topic_document(state_.File_MQTT_Set_Topic, grid(0), grid(1),
+                                       CB_Allow_CR_LF->isChecked());
+        })))
         return;
     accept();
 }

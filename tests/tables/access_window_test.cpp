@@ -155,6 +155,29 @@ TEST_F(AccessWindow, FailedCheckShowsItsCellOnItsPage) {
     EXPECT_NE(bytes(state.File_ModbusTCPM_SetAccess).find("NPoint=\"1969\""), std::string::npos);
 }
 
+// Write rules are checked in mode 0 although their page is hidden: a failing one brings its
+// page up, so that it can be corrected or deleted; the next showing hides it again.
+TEST_F(AccessWindow, FailingWriteRuleInModeZeroShowsItsPage) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a")}, {}));
+    write(state.File_ModbusTCPM_SetAccess,
+          access_document({read_row("10.0.0.1", 0)}, {write_row("10.0.0.9")}));
+    auto w = open();
+    ASSERT_FALSE(w->pages()->isTabVisible(1));
+    edit(*w, 1, 1, WriteCol::Port, "70000");
+    click(*w, "Btn_OK");
+    ASSERT_EQ(box_texts(), std::vector<QString>{QStringLiteral(
+                               "Error row 1!! [Modbus Write] Port must be between 0 and 65535")});
+    EXPECT_TRUE(w->pages()->isTabVisible(1));
+    EXPECT_EQ(w->pages()->currentIndex(), 1);
+    EXPECT_EQ(w->view(1)->currentCell(), (CellPos{1, WriteCol::Port}));
+
+    fake.answers.push_back(MessageBoxes::Answer::Yes); // drop the changes
+    w->reject();
+    ASSERT_TRUE(w->loadDocument());
+    EXPECT_FALSE(w->pages()->isTabVisible(1));
+}
+
 TEST_F(AccessWindow, RowNumberClickSelectsTheRowAndInsertEnablesIt) {
     mode(1);
     write(state.File_ModbusTCPM_SetAccess,
