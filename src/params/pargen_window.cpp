@@ -11,6 +11,7 @@
 #include "shell/drop_down_list.h"
 #include "shell/product.h"
 #include "shell/project_layout.h"
+#include "shell/qt_text.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 
@@ -63,10 +64,6 @@ constexpr const char* Discard_Question =
 
 constexpr const char* Overwrite_Question =
     "This file is already present in Certificates folder. Do you want to overwrite?";
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::filesystem::path to_path(const QString& text) {
     return std::filesystem::path(text.toStdU16String());

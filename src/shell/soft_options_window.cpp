@@ -2,6 +2,7 @@
 
 #include "shell/app_state.h"
 #include "shell/click_label.h"
+#include "shell/qt_text.h"
 #include "shell/settings.h"
 #include "shell/soft_options.h"
 #include "shell/text_table.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr int Client_Width = 509;
 constexpr int Client_Height = 373;
 constexpr int Flag_Size = 48;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QCheckBox* check_box(QWidget* page, const char* name, int left, int top) {
     auto* box = new QCheckBox(page);

@@ -1,19 +1,12 @@
 #include "tables/grid_model.h"
 
+#include "shell/qt_text.h"
 #include "shell/text_table.h"
 
 #include <QBrush>
 #include <QPalette>
 
 namespace kt {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 GridModel::GridModel(const TextTable& texts, bool header_hints, QObject* parent)
     : QAbstractTableModel(parent), texts_(texts), header_hints_(header_hints) {}

@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "shell/app_state.h"
+#include "shell/qt_text.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 #include "tables/grid_model.h"
@@ -25,10 +26,6 @@ constexpr int Button_Width = 110;
 constexpr int Button_Height = 28;
 
 constexpr const char* Csv_Filter = "CSV files (*.csv);;All files (*)";
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::filesystem::path to_path(const QString& text) {
     return std::filesystem::path(text.toStdU16String());

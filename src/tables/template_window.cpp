@@ -1,5 +1,6 @@
 #include "tables/template_window.h"
 
+#include "shell/qt_text.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 #include "tables/keywords.h"
@@ -22,10 +23,6 @@ constexpr int Client_Height = 396;
 constexpr int Title_Height = 69;
 constexpr int Legend_Height = 108;
 constexpr int Button_Panel_Height = 40;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 } // namespace
 

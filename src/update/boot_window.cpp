@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "shell/app_state.h"
 #include "shell/comon.h"
+#include "shell/qt_text.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 #include "update/boot_document.h"
@@ -31,10 +32,6 @@ constexpr int Edit_Width = 41;
 
 // The system's own refusal, which no text of the table covers.
 constexpr const char* Ping_Not_Allowed = "the system does not allow this program to send a ping";
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString path_qs(const std::filesystem::path& path) {
     return qs(path_text(path));
