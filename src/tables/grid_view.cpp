@@ -147,8 +147,15 @@ TableGrid::TableGrid(GridModel* model, ListItems list_items, QWidget* parent)
     horizontalHeader()->setFixedHeight(22);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // The view's own delayed edit on a click in a selected cell turns away the keys typed while
+    // it waits (they would only search the column), so the grid runs that delay itself.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    delayed_edit_.setSingleShot(true);
+    connect(&delayed_edit_, &QTimer::timeout, this, [this] {
+        if (pressed_selected_.isValid() && pressed_selected_ == currentIndex() && state() != EditingState)
+            edit(currentIndex());
+    });
     setItemDelegate(new TextDelegate(this));
     fixed_list_ = new ListDelegate(false, list_items_, this);
     editable_list_ = new ListDelegate(true, list_items_, this);
@@ -221,7 +228,25 @@ void TableGrid::headerDoubleClicked(int column) {
         double_click_(0, column);
 }
 
+void TableGrid::mousePressEvent(QMouseEvent* event) {
+    delayed_edit_.stop();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool selected = event->button() == Qt::LeftButton && index.isValid() &&
+                          state() != EditingState && selectionModel()->isSelected(index);
+    pressed_selected_ = selected ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    QTableView::mousePressEvent(event);
+}
+
+void TableGrid::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (pressed_selected_.isValid() && indexAt(event->position().toPoint()) == pressed_selected_ &&
+        state() != EditingState)
+        delayed_edit_.start(QApplication::doubleClickInterval());
+}
+
 void TableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    delayed_edit_.stop();
+    pressed_selected_ = QPersistentModelIndex();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && double_click_) {
         const CellPos cell = GridModel::cellOf(index);
@@ -243,6 +268,7 @@ void TableGrid::Grid_Enter_Jump() {
 }
 
 void TableGrid::keyPressEvent(QKeyEvent* event) {
+    delayed_edit_.stop();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && jumps()) {
         // The jump swallows Enter, also where it does not move. Enter passed on by an open

@@ -2,8 +2,10 @@
 
 #include "tables/grid.h"
 
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
+#include <QTimer>
 #include <functional>
 
 namespace kt {
@@ -51,6 +53,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -71,6 +75,10 @@ private:
     std::function<bool()> autosize_enabled_;
     std::function<bool(int, int)> double_click_;
     bool select_rows_ = false;
+    // A click on a selected cell opens its editor once the double-click time has passed;
+    // a key typed before then opens it at once and is the edit's first character.
+    QTimer delayed_edit_;
+    QPersistentModelIndex pressed_selected_;
 };
 
 } // namespace kt

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -408,6 +409,42 @@ TEST_F(TopicWindow, OneCellCopiedPastedAndCleared) {
     EXPECT_EQ(cell(*w, 0, 1, PubCol::Template), "");
     EXPECT_EQ(cell(*w, 0, 1, PubCol::DataType), "Float");
     EXPECT_EQ(cell(*w, 0, 1, PubCol::OnTimer), "Y");
+}
+
+TEST_F(TopicWindow, AClickOnTheCurrentCellThenTypingKeepsEveryCharacter) {
+    mode(1);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a")}, {}));
+    auto w = open();
+    TableGrid* grid = w->view(0);
+    // The open editor of a cell; a closed one is hidden until it is deleted.
+    const auto editor = [grid]() -> QLineEdit* {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+
+    // Typed at once after the click: the first key opens the editor and stays in it.
+    grid->setCurrentCell({1, PubCol::Mnemonic});
+    click_cell(grid, 1, PubCol::Mnemonic);
+    key(grid, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    ASSERT_NE(editor(), nullptr);
+    key(editor(), Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    key(editor(), Qt::Key_Return);
+    QApplication::processEvents(); // the editor commits after the key
+    EXPECT_EQ(cell(*w, 0, 1, PubCol::Mnemonic), "xy");
+    ASSERT_EQ(editor(), nullptr);
+
+    // Without typing, the click opens the editor on the cell's text once the double-click time
+    // has passed.
+    click_cell(grid, 1, PubCol::Mnemonic);
+    EXPECT_EQ(editor(), nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (!editor() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), QStringLiteral("xy"));
 }
 
 TEST_F(TopicWindow, HeaderDoubleClickSizesTheColumnOnlyWhenSwitchedOn) {
