@@ -231,8 +231,8 @@ void TableGrid::headerDoubleClicked(int column) {
 void TableGrid::mousePressEvent(QMouseEvent* event) {
     delayed_edit_.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
-    const bool selected = event->button() == Qt::LeftButton && index.isValid() &&
-                          state() != EditingState && selectionModel()->isSelected(index);
+    const bool selected = event->button() == Qt::LeftButton && index.isValid() && state() != EditingState &&
+                          selectionModel()->isSelected(index);
     pressed_selected_ = selected ? QPersistentModelIndex(index) : QPersistentModelIndex();
     QTableView::mousePressEvent(event);
 }
