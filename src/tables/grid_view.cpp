@@ -168,14 +168,29 @@ TableGrid::TableGrid(GridModel* model, ListItems list_items, QWidget* parent)
             &TableGrid::headerDoubleClicked);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &TableGrid::headerDoubleClicked);
 
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (!select_rows_ || index.column() != 0)
-            return;
-        const QModelIndex first = model_->index(index.row(), 1);
-        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        selectionModel()->select(QItemSelection(first, model_->index(index.row(), model_->columnCount() - 1)),
-                                 QItemSelectionModel::ClearAndSelect);
+    // The header only names, hints and sizes its columns: a click on it moves no cell and
+    // selects nothing, so the row buttons and the double click keep acting on the cell the
+    // user chose.
+    horizontalHeader()->setSectionsClickable(false);
+
+    // The row-number column is fixed: no key, drag or click makes one of its cells current.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && rowNumberColumn(current.column()))
+            setCurrentIndex(model_->index(current.row(), firstDataColumn()));
     });
+}
+
+bool TableGrid::rowNumberColumn(int column) const {
+    const Grid* grid = model_->grid();
+    return grid && column >= 0 && column < grid->column_count() &&
+           grid->column(column).editor == Editor::RowNumber;
+}
+
+int TableGrid::firstDataColumn() const {
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!rowNumberColumn(c) && !isColumnHidden(c))
+            return c;
+    return 0;
 }
 
 void TableGrid::applyColumns() {
@@ -231,6 +246,20 @@ void TableGrid::headerDoubleClicked(int column) {
 void TableGrid::mousePressEvent(QMouseEvent* event) {
     delayed_edit_.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && rowNumberColumn(index.column())) {
+        // A row number leaves the current cell where it is; where the grid selects rows, it
+        // selects its row and makes the row's first data cell current.
+        pressed_selected_ = QPersistentModelIndex();
+        if (select_rows_ && event->button() == Qt::LeftButton) {
+            const QModelIndex first = model_->index(index.row(), firstDataColumn());
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            selectionModel()->select(
+                QItemSelection(first, model_->index(index.row(), model_->columnCount() - 1)),
+                QItemSelectionModel::ClearAndSelect);
+        }
+        event->accept();
+        return;
+    }
     const bool selected = event->button() == Qt::LeftButton && index.isValid() && state() != EditingState &&
                           selectionModel()->isSelected(index);
     pressed_selected_ = selected ? QPersistentModelIndex(index) : QPersistentModelIndex();

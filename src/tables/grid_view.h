@@ -60,6 +60,9 @@ protected:
 
 private:
     bool jumps() const { return jump_enabled_ && jump_enabled_(); }
+    bool rowNumberColumn(int column) const;
+    /// The first shown column after the row numbers.
+    int firstDataColumn() const;
     void Grid_Enter_Jump();
     void headerDoubleClicked(int column);
     void copyCell();

@@ -447,6 +447,51 @@ TEST_F(TopicWindow, AClickOnTheCurrentCellThenTypingKeepsEveryCharacter) {
     EXPECT_EQ(editor()->text(), QStringLiteral("xy"));
 }
 
+TEST_F(TopicWindow, RowNumbersAndHeadersLeaveTheCurrentCellWhereItIs) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic,
+          topics_document({publish_row("a"), publish_row("b"), publish_row("c")}, {}));
+    auto w = open();
+    TableGrid* grid = w->view(0);
+    grid->setCurrentCell({2, PubCol::Topic});
+    const CellPos chosen{2, PubCol::Topic};
+    const auto current_is_chosen = [&] {
+        const CellPos c = grid->currentCell();
+        return c.row == chosen.row && c.column == chosen.column;
+    };
+
+    // Neither a click on a row number nor the keys reach the row numbers.
+    click_cell(grid, 3, 0);
+    EXPECT_TRUE(current_is_chosen());
+    for (int k : {Qt::Key_Left, Qt::Key_Home}) {
+        key(grid, k);
+        EXPECT_TRUE(current_is_chosen()) << k;
+    }
+
+    // A double click on a row number edits the current cell, never the row number.
+    template_window.new_text = QStringLiteral("changed");
+    const QPoint number = grid->visualRect(w->model(0)->cellIndex(3, 0)).center();
+    mouse(grid->viewport(), QEvent::MouseButtonPress, number);
+    mouse(grid->viewport(), QEvent::MouseButtonRelease, number);
+    mouse(grid->viewport(), QEvent::MouseButtonDblClick, number);
+    mouse(grid->viewport(), QEvent::MouseButtonRelease, number);
+    ASSERT_EQ(template_window.showings.size(), 1u);
+    EXPECT_EQ(template_window.showings[0].text, "b");
+    EXPECT_EQ(cell(*w, 0, 2, PubCol::Topic), "changed");
+    EXPECT_EQ(cell(*w, 0, 3, 0), "3");
+
+    // A click on a header moves nothing: Insert Row still acts on the chosen row.
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint mnemonic(header->sectionViewportPosition(PubCol::Mnemonic) + 10, header->height() / 2);
+    mouse(header->viewport(), QEvent::MouseButtonPress, mnemonic);
+    mouse(header->viewport(), QEvent::MouseButtonRelease, mnemonic);
+    EXPECT_TRUE(current_is_chosen());
+    click(*w, "Btn_InsRow");
+    EXPECT_EQ(cell(*w, 0, 1, PubCol::Topic), "a");
+    EXPECT_EQ(cell(*w, 0, 2, PubCol::Topic), "");
+    EXPECT_EQ(cell(*w, 0, 3, PubCol::Topic), "changed");
+}
+
 TEST_F(TopicWindow, HeaderDoubleClickSizesTheColumnOnlyWhenSwitchedOn) {
     write(state.File_MQTT_Set_Topic, topics_document({publish_row(std::string(80, 'w'))}, {}));
     auto w = open();
