@@ -66,7 +66,7 @@ std::optional<fs::path> flag_picture(const fs::path& language_dir, std::string_v
     std::error_code ec;
     for (fs::path candidate :
          {language_dir / (std::string(language) + ".bmp"), language_dir / "DefaultFlag.bmp"})
-        if (fs::exists(candidate, ec))
+        if (fs::is_regular_file(candidate, ec))
             return candidate;
     return std::nullopt;
 }

@@ -83,6 +83,9 @@ TEST(LanguagePages, FlagPictureFallsBackToTheDefaultFlagThenToNone) {
     EXPECT_EQ(flag_picture(dir.path(), "Italiano"), std::nullopt);
     touch(dir.path() / "DefaultFlag.bmp");
     EXPECT_EQ(flag_picture(dir.path(), "Italiano"), dir.path() / "DefaultFlag.bmp");
+    // A folder of the flag's name is no picture.
+    fs::create_directory(dir.path() / "Deutsch.bmp");
+    EXPECT_EQ(flag_picture(dir.path(), "Deutsch"), dir.path() / "DefaultFlag.bmp");
     touch(dir.path() / "Italiano.bmp");
     EXPECT_EQ(flag_picture(dir.path(), "Italiano"), dir.path() / "Italiano.bmp");
 }
