@@ -2,6 +2,7 @@
 
 #include "tables/grid_model.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 namespace kt {
@@ -141,9 +143,28 @@ bool holds_free_text(const Column& c) {
 TableGrid::TableGrid(GridModel* model, ListItems list_items, QWidget* parent)
     : QTableView(parent), model_(model), list_items_(std::move(list_items)) {
     setModel(model_);
-    verticalHeader()->hide();
+    // The row numbers are the view's row header, so they stay in sight while the columns
+    // scroll sideways; the column that holds them in the grid is not shown as a column.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    disconnect(verticalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(verticalHeader(), &QHeaderView::sectionEntered, this, nullptr);
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, &TableGrid::rowNumberPressed);
+    connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (double_click_)
+            double_click_(section + 1, 0);
+    });
+    // The corner above the row numbers carries the column's title and selects nothing.
+    setCornerButtonEnabled(false);
+    corner_ = findChild<QAbstractButton*>();
+    if (corner_)
+        corner_->installEventFilter(this);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (corner_)
+            corner_->update();
+    });
     horizontalHeader()->setFixedHeight(22);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
@@ -215,7 +236,13 @@ void TableGrid::applyColumns() {
             break;
         }
         setColumnWidth(c, column.width);
-        setColumnHidden(c, grid->hidden(c));
+        if (column.editor == Editor::RowNumber) {
+            setColumnHidden(c, true);
+            verticalHeader()->setFixedWidth(column.width);
+            verticalHeader()->setHidden(grid->hidden(c));
+        } else {
+            setColumnHidden(c, grid->hidden(c));
+        }
     }
 }
 
@@ -243,23 +270,50 @@ void TableGrid::headerDoubleClicked(int column) {
         double_click_(0, column);
 }
 
+void TableGrid::rowNumberPressed(int section) {
+    // A row number leaves the current cell where it is; where the grid selects rows, it
+    // selects its row and makes the row's first data cell current.
+    if (!select_rows_)
+        return;
+    const QModelIndex first = model_->index(section, firstDataColumn());
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(first, model_->index(section, model_->columnCount() - 1)),
+                             QItemSelectionModel::ClearAndSelect);
+}
+
+bool TableGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == corner_ && event->type() == QEvent::Paint) {
+        QPainter painter(corner_);
+        QStyleOptionHeader option;
+        option.initFrom(corner_);
+        // Drawn as an enabled header although the corner takes no clicks.
+        option.state |= QStyle::State_Enabled | QStyle::State_Raised;
+        option.palette.setCurrentColorGroup(QPalette::Active);
+        option.rect = corner_->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.orientation = Qt::Horizontal;
+        option.textAlignment = Qt::AlignCenter;
+        option.text = rowNumberTitle();
+        style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QString TableGrid::rowNumberTitle() const {
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (rowNumberColumn(c))
+            return model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return {};
+}
+
+bool TableGrid::columnShown(int column) const {
+    return rowNumberColumn(column) ? !verticalHeader()->isHidden() : !isColumnHidden(column);
+}
+
 void TableGrid::mousePressEvent(QMouseEvent* event) {
     delayed_edit_.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && rowNumberColumn(index.column())) {
-        // A row number leaves the current cell where it is; where the grid selects rows, it
-        // selects its row and makes the row's first data cell current.
-        pressed_selected_ = QPersistentModelIndex();
-        if (select_rows_ && event->button() == Qt::LeftButton) {
-            const QModelIndex first = model_->index(index.row(), firstDataColumn());
-            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-            selectionModel()->select(
-                QItemSelection(first, model_->index(index.row(), model_->columnCount() - 1)),
-                QItemSelectionModel::ClearAndSelect);
-        }
-        event->accept();
-        return;
-    }
     const bool selected = event->button() == Qt::LeftButton && index.isValid() && state() != EditingState &&
                           selectionModel()->isSelected(index);
     pressed_selected_ = selected ? QPersistentModelIndex(index) : QPersistentModelIndex();

@@ -2,6 +2,7 @@
 
 #include "tables/grid.h"
 
+#include <QAbstractButton>
 #include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
@@ -43,6 +44,10 @@ public:
         double_click_ = std::move(handler);
     }
 
+    /// Whether a logical column is in sight: the row numbers as the row header, any other
+    /// column as a column of the view.
+    bool columnShown(int column) const;
+
     /// The current cell; row 0 when there is none.
     CellPos currentCell() const;
     /// Makes a cell current and scrolls it into view.
@@ -52,6 +57,7 @@ public:
     void Grid_DblClick_AutoSize(int row, int column);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -61,6 +67,8 @@ protected:
 private:
     bool jumps() const { return jump_enabled_ && jump_enabled_(); }
     bool rowNumberColumn(int column) const;
+    QString rowNumberTitle() const;
+    void rowNumberPressed(int section);
     /// The first shown column after the row numbers.
     int firstDataColumn() const;
     void Grid_Enter_Jump();
@@ -82,6 +90,7 @@ private:
     // a key typed before then opens it at once and is the edit's first character.
     QTimer delayed_edit_;
     QPersistentModelIndex pressed_selected_;
+    QAbstractButton* corner_ = nullptr;
 };
 
 } // namespace kt

@@ -62,7 +62,7 @@ TEST_F(AccessWindow, FrameAndPagesByMode) {
         EXPECT_EQ(w->pages()->isTabVisible(1), c.write_page) << c.mode;
         std::vector<int> hidden;
         for (int col = 0; col < ReadCol::Count; ++col)
-            if (w->view(0)->isColumnHidden(col))
+            if (!w->view(0)->columnShown(col))
                 hidden.push_back(col);
         EXPECT_EQ(hidden, c.hidden_read) << c.mode;
         EXPECT_EQ(w->model(0)->rowCount(), 512);
@@ -184,7 +184,7 @@ TEST_F(AccessWindow, RowNumberClickSelectsTheRowAndInsertEnablesIt) {
           access_document({read_row("10.0.0.1", 0), read_row("10.0.0.2", 0), read_row("10.0.0.3", 0)}, {}));
     auto w = open();
     TableGrid* grid = w->view(0);
-    click_cell(grid, 2, 0);
+    click_row_number(grid, 2);
     EXPECT_EQ(grid->currentCell().row, 2);
     EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, {}));
     click(*w, "Btn_InsRow");

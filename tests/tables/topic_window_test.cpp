@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -97,7 +98,7 @@ TEST_F(TopicWindow, FrameTextsAndColumnsByMode) {
         ASSERT_TRUE(w->loadDocument());
         std::vector<int> shown;
         for (int col = 0; col < w->model(c.page)->columnCount(); ++col)
-            if (!w->view(c.page)->isColumnHidden(col))
+            if (w->view(c.page)->columnShown(col))
                 shown.push_back(col);
         EXPECT_EQ(shown, c.shown) << "mode " << c.mode << " page " << c.page;
         EXPECT_EQ(w->model(c.page)->rowCount(), c.rows);
@@ -460,8 +461,13 @@ TEST_F(TopicWindow, RowNumbersAndHeadersLeaveTheCurrentCellWhereItIs) {
         return c.row == chosen.row && c.column == chosen.column;
     };
 
+    // The row numbers are the row header, in sight however far the columns scroll.
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    EXPECT_TRUE(grid->columnShown(0));
+    EXPECT_EQ(w->model(0)->headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("3"));
+
     // Neither a click on a row number nor the keys reach the row numbers.
-    click_cell(grid, 3, 0);
+    click_row_number(grid, 3);
     EXPECT_TRUE(current_is_chosen());
     for (int k : {Qt::Key_Left, Qt::Key_Home}) {
         key(grid, k);
@@ -470,11 +476,12 @@ TEST_F(TopicWindow, RowNumbersAndHeadersLeaveTheCurrentCellWhereItIs) {
 
     // A double click on a row number edits the current cell, never the row number.
     template_window.new_text = QStringLiteral("changed");
-    const QPoint number = grid->visualRect(w->model(0)->cellIndex(3, 0)).center();
-    mouse(grid->viewport(), QEvent::MouseButtonPress, number);
-    mouse(grid->viewport(), QEvent::MouseButtonRelease, number);
-    mouse(grid->viewport(), QEvent::MouseButtonDblClick, number);
-    mouse(grid->viewport(), QEvent::MouseButtonRelease, number);
+    QWidget* numbers = grid->verticalHeader()->viewport();
+    const QPoint number = row_number_point(grid, 3);
+    mouse(numbers, QEvent::MouseButtonPress, number);
+    mouse(numbers, QEvent::MouseButtonRelease, number);
+    mouse(numbers, QEvent::MouseButtonDblClick, number);
+    mouse(numbers, QEvent::MouseButtonRelease, number);
     ASSERT_EQ(template_window.showings.size(), 1u);
     EXPECT_EQ(template_window.showings[0].text, "b");
     EXPECT_EQ(cell(*w, 0, 2, PubCol::Topic), "changed");

@@ -141,6 +141,18 @@ protected:
         mouse(grid->viewport(), QEvent::MouseButtonRelease, at);
     }
 
+    /// The point of a row's number in the row header, and a click on it.
+    static QPoint row_number_point(TableGrid* grid, int row) {
+        QHeaderView* numbers = grid->verticalHeader();
+        return {numbers->width() / 2,
+                numbers->sectionViewportPosition(row - 1) + numbers->sectionSize(row - 1) / 2};
+    }
+    static void click_row_number(TableGrid* grid, int row) {
+        const QPoint at = row_number_point(grid, row);
+        mouse(grid->verticalHeader()->viewport(), QEvent::MouseButtonPress, at);
+        mouse(grid->verticalHeader()->viewport(), QEvent::MouseButtonRelease, at);
+    }
+
     static std::string cell(TableWindow& w, int page, int row, int column) {
         return w.grid(page).cell(row, column);
     }
