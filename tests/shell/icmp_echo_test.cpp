@@ -1,5 +1,7 @@
 #include "shell/icmp_echo.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <gtest/gtest.h>
 
 namespace kt {
@@ -24,10 +26,10 @@ Bytes reply_to(Bytes packet) {
 
 // A minimal IPv4 header (20 bytes, or more with options) in front of an ICMP packet.
 Bytes with_ip_header(const Bytes& icmp, std::uint8_t protocol = 1, std::size_t header = 20) {
-    Bytes packet(header, 0);
+    Bytes packet(header + icmp.size(), 0);
     packet[0] = static_cast<std::uint8_t>(0x40 | header / 4);
     packet[9] = protocol;
-    packet.insert(packet.end(), icmp.begin(), icmp.end());
+    std::copy(icmp.begin(), icmp.end(), packet.begin() + static_cast<std::ptrdiff_t>(header));
     return packet;
 }
 
