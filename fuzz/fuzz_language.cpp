@@ -12,14 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.Load_Lng_Bytes(std::string_view(reinterpret_cast<const char*>(data), size));
     FUZZ_CHECK(table.texts().size() == static_cast<std::size_t>(kt::Text_Count));
 
-    // What the translators' template holds reads back to the same texts. An entry set to the
-    // single blank is not written, so it reads back as the built-in text.
+    // What the translators' template holds reads back to the same texts, also an entry that
+    // the file set to the single blank over a built-in text.
     const kt::Result<std::string> file = kt::Write_Lng(table.texts());
     if (!file)
         return 0;
     kt::TextTable back = english;
     back.Load_Lng_Bytes(*file);
     for (int i = 0; i < kt::Text_Count; ++i)
-        FUZZ_CHECK(back.text(i) == (table.text(i) == " " ? english.text(i) : table.text(i)));
+        FUZZ_CHECK(back.text(i) == table.text(i));
     return 0;
 }
