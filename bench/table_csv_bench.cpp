@@ -3,6 +3,7 @@
 #include "full_tables_project.h"
 #include "shell/text_table.h"
 #include "tables/table_csv.h"
+#include "tables/table_documents.h"
 #include "tables/table_exchange.h"
 
 #include <benchmark/benchmark.h>

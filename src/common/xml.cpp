@@ -254,12 +254,13 @@ std::optional<std::string> ElementTextCollector::finish() {
     return std::move(text_);
 }
 
-Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name) {
+Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name,
+                     unsigned options) {
     doc.reset();
     pugi::xml_encoding encoding = pugi::encoding_auto;
     if (Status s = parse(text, name, nullptr, &encoding); !s)
         return s;
-    return tree_status(doc, doc.load_buffer(text.data(), text.size(), xml_parse_options, encoding), name);
+    return tree_status(doc, doc.load_buffer(text.data(), text.size(), options, encoding), name);
 }
 
 Status load_xml_inplace(pugi::xml_document& doc, char* bytes, std::size_t size, std::string_view name) {

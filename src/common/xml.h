@@ -74,8 +74,10 @@ private:
 /// well-formed is reported with the parser's reason and its line and column.
 Status load_xml_file(pugi::xml_document& doc, const std::filesystem::path& path, std::size_t max_bytes);
 
-/// Loads XML from memory; `name` names the document in the message of a failure.
-Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name);
+/// Loads XML from memory; `name` names the document in the message of a failure. `options`
+/// are those of a reader that must keep more of the document (comments, declarations, blanks).
+Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string_view name,
+                     unsigned options = xml_parse_options);
 
 /// Loads XML parsed in place in `bytes`, which must outlive `doc` and is changed by the parse.
 Status load_xml_inplace(pugi::xml_document& doc, char* bytes, std::size_t size, std::string_view name);

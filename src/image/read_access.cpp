@@ -209,6 +209,7 @@ Error too_many_rules(const TableDesc& desc, std::size_t number) {
 }
 
 constexpr const char* access_tables[] = {Read_Table.element, Write_Table.element};
+constexpr const char* Save_Again = "save the access table again in the Modbus access editor.";
 constexpr std::size_t Reads = 0;
 constexpr std::size_t Writes = 1;
 
@@ -220,16 +221,14 @@ public:
 
     Status finish() {
         if (!found(Reads))
-            return missing_table(Read_Table.document, Reads,
-                                 "save the access table again in the Modbus access editor.");
+            return missing_table(Read_Table.document, Reads, Save_Again);
         if (read_error_)
             return *read_error_;
         // The synchronous mode has no write rules; its document may even lack the element.
         if (mode_ == 0)
             return Status::success();
         if (!found(Writes))
-            return missing_table(Write_Table.document, Writes,
-                                 "save the access table again in the Modbus access editor.");
+            return missing_table(Write_Table.document, Writes, Save_Again);
         for (const Pending& p : writes_) {
             if (image_.Access_Count >= Access_Entry_Count)
                 return too_many_rules(Write_Table, p.number);

@@ -65,10 +65,6 @@ constexpr const char* Discard_Question =
 constexpr const char* Overwrite_Question =
     "This file is already present in Certificates folder. Do you want to overwrite?";
 
-std::filesystem::path to_path(const QString& text) {
-    return std::filesystem::path(text.toStdU16String());
-}
-
 bool is_masked(std::string_view name) {
     for (const char* m : Masked_Edits)
         if (name == m)
@@ -409,7 +405,7 @@ void TFParGen::Btn_OnCertificate(int button_index) {
     }
 
     const QString chosen_text =
-        platform_.files.openFile(this, QString(), qs(path_text(folder)), QStringLiteral("Any Files (*)"));
+        platform_.files.openFile(this, QString(), path_qs(folder), QStringLiteral("Any Files (*)"));
     if (chosen_text.isEmpty())
         return;
     const fs::path chosen = to_path(chosen_text);
@@ -438,7 +434,7 @@ void TFParGen::Btn_OnCertificate(int button_index) {
             return;
         }
     }
-    field->setText(qs(path_text(name)));
+    field->setText(path_qs(name));
 }
 
 bool TFParGen::KeyPress(QWidget* box) {

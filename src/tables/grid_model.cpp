@@ -95,13 +95,10 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    // The row header shows each row's number as the row-number column holds it.
+    // The row header shows each row's number as column 0 holds it.
     if (grid_ && orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 &&
-        section < rowCount()) {
-        for (int c = 0; c < grid_->column_count(); ++c)
-            if (grid_->column(c).editor == Editor::RowNumber)
-                return qs(grid_->cell(section + 1, c));
-    }
+        section < rowCount())
+        return qs(grid_->cell(section + 1, 0));
     if (!grid_ || orientation != Qt::Horizontal || section < 0 || section >= grid_->column_count())
         return QAbstractTableModel::headerData(section, orientation, role);
     const Column& column = grid_->column(section);

@@ -202,9 +202,7 @@ TableGrid::TableGrid(GridModel* model, ListItems list_items, QWidget* parent)
 }
 
 bool TableGrid::rowNumberColumn(int column) const {
-    const Grid* grid = model_->grid();
-    return grid && column >= 0 && column < grid->column_count() &&
-           grid->column(column).editor == Editor::RowNumber;
+    return column == 0 && model_->grid();
 }
 
 int TableGrid::firstDataColumn() const {
@@ -301,10 +299,7 @@ bool TableGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TableGrid::rowNumberTitle() const {
-    for (int c = 0; c < model_->columnCount(); ++c)
-        if (rowNumberColumn(c))
-            return model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return {};
+    return model_->grid() ? model_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
 }
 
 bool TableGrid::columnShown(int column) const {

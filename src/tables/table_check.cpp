@@ -44,7 +44,7 @@ Result<std::vector<std::string>> load_publish_topics(const fs::path& topics_file
         return Error{std::string(ModbusTCPM_SetAccess_File) +
                      " links its read rules to the publish topics of " + MQTT_Set_Topic_File +
                      ", which cannot be read: " + topics.error().message};
-    return publish_topic_list(*topics);
+    return publish_topic_list(topics->publish);
 }
 
 DocumentFindings check_access_document(const fs::path& project_dir, const TextTable& texts, Findings which) {

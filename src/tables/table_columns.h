@@ -325,10 +325,10 @@ constexpr std::size_t attribute_slot(std::span<const Column> columns, int column
     return k;
 }
 
-// The descriptions are indexed by logical column.
+// The descriptions are indexed by logical column, the row number in column 0 and nowhere else.
 constexpr bool indexed_in_order(std::span<const Column> columns, int count) {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].index != static_cast<int>(i))
+        if (columns[i].index != static_cast<int>(i) || (columns[i].editor == Editor::RowNumber) != (i == 0))
             return false;
     return static_cast<int>(columns.size()) == count;
 }

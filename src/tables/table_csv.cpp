@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* Crlf = "\r\n";
 
-// The topic column of a read rule holds the topic in the grid and its position in the document.
-bool linked_topic(const Column& c) {
-    return c.list == ListSource::PublishTopics;
-}
-
 std::string column_names(const TableDesc& table) {
     std::string names;
     for (const Column& c : table.columns) {
@@ -122,28 +117,23 @@ std::string rules(int n) {
 
 std::string table_csv(const TableDesc& table, std::span<const Row> rows) {
     std::string out(Utf8_Bom);
-    bool first = true;
-    for (const Column& c : table.columns) {
-        if (!c.stored())
-            continue;
-        if (!first)
-            out += ',';
-        append_csv_field(out, c.attribute);
-        first = false;
-    }
-    out += Crlf;
-    for (const Row& row : rows) {
-        first = true;
+    // One record: a field per stored column, in column order.
+    auto record = [&out, &table](auto field_of) {
+        bool first = true;
         for (const Column& c : table.columns) {
             if (!c.stored())
                 continue;
             if (!first)
                 out += ',';
-            append_csv_field(out, row[static_cast<std::size_t>(c.index)]);
+            append_csv_field(out, field_of(c));
             first = false;
         }
         out += Crlf;
-    }
+    };
+    record([](const Column& c) -> std::string_view { return c.attribute; });
+    for (const Row& row : rows)
+        record(
+            [&row](const Column& c) -> std::string_view { return row[static_cast<std::size_t>(c.index)]; });
     return out;
 }
 
@@ -229,39 +219,6 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
     if (!problems.empty())
         out.rows.clear();
     return out;
-}
-
-std::vector<Row> document_rows(const Grid& grid, std::span<const std::string> publish_topics) {
-    std::vector<Row> rows;
-    const int rules_in_grid = grid.rule_count();
-    rows.reserve(static_cast<std::size_t>(rules_in_grid));
-    for (int r = 1; r <= rules_in_grid; ++r) {
-        Row row(static_cast<std::size_t>(grid.column_count()));
-        for (const Column& c : grid.desc().columns) {
-            if (!c.stored())
-                continue;
-            row[static_cast<std::size_t>(c.index)] =
-                linked_topic(c) ? std::to_string(Get_Index_From_Topic(publish_topics, grid.cell(r, c.index)))
-                                : grid.cell(r, c.index);
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-void put_document_rows(Grid& grid, std::span<const Row> rows, std::span<const std::string> publish_topics) {
-    grid.clear_rows();
-    const std::size_t fits = std::min(rows.size(), static_cast<std::size_t>(grid.row_count() - 1));
-    for (std::size_t i = 0; i < fits; ++i) {
-        const int r = static_cast<int>(i) + 1;
-        for (const Column& c : grid.desc().columns) {
-            if (c.index == 0)
-                continue;
-            const std::string& value = rows[i][static_cast<std::size_t>(c.index)];
-            grid.set_cell(r, c.index,
-                          linked_topic(c) ? Get_Topic_From_Index(publish_topics, int_or(value, -1)) : value);
-        }
-    }
 }
 
 } // namespace kt

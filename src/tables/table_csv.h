@@ -52,13 +52,4 @@ struct TableImport {
 TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int mode,
                              std::span<const std::string> publish_topics, const TextTable& texts);
 
-/// The rules of a grid as the document stores them (the read table's topic as its position in
-/// `publish_topics`, "-1" when it is not there).
-std::vector<Row> document_rows(const Grid& grid, std::span<const std::string> publish_topics);
-
-/// Replaces every data row of a grid with `rows` (document values; the read table's topic
-/// position becomes the topic of `publish_topics`), the rest of the grid blank as after
-/// clear_rows. Rows beyond the grid are left out.
-void put_document_rows(Grid& grid, std::span<const Row> rows, std::span<const std::string> publish_topics);
-
 } // namespace kt

@@ -5,6 +5,7 @@
 #include "common/xml.h"
 #include "shell/product.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace kt {
@@ -21,9 +22,9 @@ Result<pugi::xml_node> table_element(pugi::xml_node root, const TableDesc& table
     return element;
 }
 
-// Every child element of the table element is a row, whatever its name. A missing attribute
-// takes its column's default; a required one refuses the document, naming the row.
-Result<std::vector<Row>> read_rows(pugi::xml_node root, const TableDesc& table) {
+} // namespace
+
+Result<std::vector<Row>> read_table_rows(pugi::xml_node root, const TableDesc& table) {
     Result<pugi::xml_node> element = table_element(root, table);
     if (!element)
         return element.error();
@@ -50,6 +51,8 @@ Result<std::vector<Row>> read_rows(pugi::xml_node root, const TableDesc& table) 
     return rows;
 }
 
+namespace {
+
 Result<pugi::xml_node> document_root(const pugi::xml_document& doc, const char* document) {
     const pugi::xml_node root = root_element(doc);
     if (!root)
@@ -57,22 +60,13 @@ Result<pugi::xml_node> document_root(const pugi::xml_document& doc, const char* 
     return root;
 }
 
-// The topic column of a read rule is stored as the topic's position in the list.
-std::string attribute_text(const Grid& grid, const Column& c, int row, std::span<const std::string> topics) {
-    if (c.list == ListSource::PublishTopics)
-        return std::to_string(Get_Index_From_Topic(topics, grid.cell(row, c.index)));
-    return grid.cell(row, c.index);
+// The topic column of a read rule holds the topic in the grid and its position in the document.
+bool linked_topic(const Column& c) {
+    return c.list == ListSource::PublishTopics;
 }
 
 void write_rows(pugi::xml_node root, const Grid& grid, std::span<const std::string> topics) {
-    pugi::xml_node element = root.append_child(grid.desc().element);
-    const int rules = grid.rule_count();
-    for (int r = 1; r <= rules; ++r) {
-        pugi::xml_node row = element.append_child(Row_Element);
-        for (const Column& c : grid.desc().columns)
-            if (c.stored())
-                row.append_attribute(c.attribute).set_value(attribute_text(grid, c, r, topics).c_str());
-    }
+    write_table_rows(root.append_child(grid.desc().element), grid.desc(), document_rows(grid, topics));
 }
 
 bool file_exists(const fs::path& path) {
@@ -93,21 +87,17 @@ Result<Document> load_document(const fs::path& path, std::size_t max_bytes,
 
 } // namespace
 
-Result<std::vector<Row>> read_table_rows(pugi::xml_node root, const TableDesc& table) {
-    return read_rows(root, table);
-}
-
 Result<TopicDocument> read_topic_document(const pugi::xml_document& doc) {
     Result<pugi::xml_node> root = document_root(doc, Publish_Table.document);
     if (!root)
         return root.error();
     TopicDocument d;
     d.exists = true;
-    Result<std::vector<Row>> publish = read_rows(*root, Publish_Table);
+    Result<std::vector<Row>> publish = read_table_rows(*root, Publish_Table);
     if (!publish)
         return publish.error();
     d.publish = std::move(*publish);
-    Result<std::vector<Row>> subscribe = read_rows(*root, Subscribe_Table);
+    Result<std::vector<Row>> subscribe = read_table_rows(*root, Subscribe_Table);
     if (!subscribe)
         return subscribe.error();
     d.subscribe = std::move(*subscribe);
@@ -125,11 +115,11 @@ Result<AccessDocument> read_access_document(const pugi::xml_document& doc) {
         return root.error();
     AccessDocument d;
     d.exists = true;
-    Result<std::vector<Row>> read = read_rows(*root, Read_Table);
+    Result<std::vector<Row>> read = read_table_rows(*root, Read_Table);
     if (!read)
         return read.error();
     d.read = std::move(*read);
-    Result<std::vector<Row>> write = read_rows(*root, Write_Table);
+    Result<std::vector<Row>> write = read_table_rows(*root, Write_Table);
     if (!write)
         return write.error();
     d.write = std::move(*write);
@@ -147,10 +137,10 @@ Result<AccessDocument> load_access_document(const fs::path& path) {
     return load_document<AccessDocument>(path, ModbusTCPM_SetAccess_Max_Bytes, read_access_document);
 }
 
-std::vector<std::string> publish_topic_list(const TopicDocument& doc) {
+std::vector<std::string> publish_topic_list(std::span<const Row> publish) {
     std::vector<std::string> list;
-    list.reserve(doc.publish.size());
-    for (const Row& row : doc.publish)
+    list.reserve(publish.size());
+    for (const Row& row : publish)
         list.push_back(row[PubCol::Topic]);
     return list;
 }
@@ -210,6 +200,48 @@ int read_working_mode(const fs::path& pargen) {
         return 0;
     const std::optional<std::string> text = child_text(root_element(doc), "Working_Mode");
     return text ? int_or(*text, 0) : 0;
+}
+
+void write_table_rows(pugi::xml_node element, const TableDesc& table, std::span<const Row> rows) {
+    for (const Row& row : rows) {
+        pugi::xml_node node = element.append_child(Row_Element);
+        for (const Column& c : table.columns)
+            if (c.stored())
+                node.append_attribute(c.attribute).set_value(row[static_cast<std::size_t>(c.index)].c_str());
+    }
+}
+
+std::vector<Row> document_rows(const Grid& grid, std::span<const std::string> publish_topics) {
+    std::vector<Row> rows;
+    const int rules_in_grid = grid.rule_count();
+    rows.reserve(static_cast<std::size_t>(rules_in_grid));
+    for (int r = 1; r <= rules_in_grid; ++r) {
+        Row row(static_cast<std::size_t>(grid.column_count()));
+        for (const Column& c : grid.desc().columns) {
+            if (!c.stored())
+                continue;
+            row[static_cast<std::size_t>(c.index)] =
+                linked_topic(c) ? std::to_string(Get_Index_From_Topic(publish_topics, grid.cell(r, c.index)))
+                                : grid.cell(r, c.index);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void put_document_rows(Grid& grid, std::span<const Row> rows, std::span<const std::string> publish_topics) {
+    grid.clear_rows();
+    const std::size_t fits = std::min(rows.size(), static_cast<std::size_t>(grid.row_count() - 1));
+    for (std::size_t i = 0; i < fits; ++i) {
+        const int r = static_cast<int>(i) + 1;
+        for (const Column& c : grid.desc().columns) {
+            if (c.index == 0)
+                continue;
+            const std::string& value = rows[i][static_cast<std::size_t>(c.index)];
+            grid.set_cell(r, c.index,
+                          linked_topic(c) ? Get_Topic_From_Index(publish_topics, int_or(value, -1)) : value);
+        }
+    }
 }
 
 } // namespace kt

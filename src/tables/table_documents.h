@@ -41,6 +41,19 @@ struct AccessDocument {
 /// the row, and so does a missing table element.
 Result<std::vector<Row>> read_table_rows(pugi::xml_node root, const TableDesc& table);
 
+/// Writes `rows` (document values at their logical columns) as row elements of a table's
+/// element, every stored attribute in column order.
+void write_table_rows(pugi::xml_node element, const TableDesc& table, std::span<const Row> rows);
+
+/// The rules of a grid as the document stores them (the read table's topic as its position in
+/// `publish_topics`, "-1" when it is not there).
+std::vector<Row> document_rows(const Grid& grid, std::span<const std::string> publish_topics);
+
+/// Replaces every data row of a grid with `rows` (document values; the read table's topic
+/// position becomes the topic of `publish_topics`), the rest of the grid blank as after
+/// clear_rows. Rows beyond the grid are left out.
+void put_document_rows(Grid& grid, std::span<const Row> rows, std::span<const std::string> publish_topics);
+
 /// Reads a parsed topic document (root: its first top-level element).
 Result<TopicDocument> read_topic_document(const pugi::xml_document& doc);
 /// Loads "MQTT_Set_Topic.xml"; a missing file gives a document without rows (exists false).
@@ -52,7 +65,7 @@ Result<AccessDocument> read_access_document(const pugi::xml_document& doc);
 Result<AccessDocument> load_access_document(const std::filesystem::path& path);
 
 /// List_Publish_Topic: the "Topic" of every publish row, in document order, duplicates included.
-std::vector<std::string> publish_topic_list(const TopicDocument& doc);
+std::vector<std::string> publish_topic_list(std::span<const Row> publish);
 
 /// Position of the first exact (case-sensitive) match of `topic` in the list, or -1.
 int Get_Index_From_Topic(std::span<const std::string> list, std::string_view topic);

@@ -54,15 +54,9 @@ std::string new_document(const TableDesc& table) {
 }
 
 // Comments, declarations and blanks between elements are kept, so that only the table changes.
-Status load_whole(pugi::xml_document& doc, std::string_view text, const char* name) {
-    if (Status s = check_well_formed(text, name); !s)
-        return s;
-    constexpr unsigned options = (xml_parse_options & ~pugi::parse_ws_pcdata_single) | pugi::parse_ws_pcdata |
-                                 pugi::parse_comments | pugi::parse_declaration | pugi::parse_pi;
-    if (!doc.load_buffer(text.data(), text.size(), options))
-        return Error{std::string(name) + " cannot be read."};
-    return {};
-}
+constexpr unsigned Whole_Document = (xml_parse_options & ~pugi::parse_ws_pcdata_single) |
+                                    pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_declaration |
+                                    pugi::parse_pi;
 
 // Read rules whose link names another topic in `after` than in `before`.
 int shifted_links(const fs::path& project_dir, std::span<const std::string> before,
@@ -79,14 +73,6 @@ int shifted_links(const fs::path& project_dir, std::span<const std::string> befo
             !Get_Topic_From_Index(before, link).empty())
             ++shifted;
     return shifted;
-}
-
-std::vector<std::string> topics_of(std::span<const Row> publish) {
-    std::vector<std::string> topics;
-    topics.reserve(publish.size());
-    for (const Row& row : publish)
-        topics.push_back(row[PubCol::Topic]);
-    return topics;
 }
 
 // The rows of a table in a parsed document. The document must be one its window can open:
@@ -106,12 +92,7 @@ void replace_rows(pugi::xml_document& doc, const TableDesc& table, std::span<con
     pugi::xml_node element = root_element(doc).child(table.element);
     while (pugi::xml_node child = element.first_child())
         element.remove_child(child);
-    for (const Row& row : rows) {
-        pugi::xml_node node = element.append_child(Row_Element);
-        for (const Column& c : table.columns)
-            if (c.stored())
-                node.append_attribute(c.attribute).set_value(row[static_cast<std::size_t>(c.index)].c_str());
-    }
+    write_table_rows(element, table, rows);
 }
 
 } // namespace
@@ -148,7 +129,9 @@ Result<ProjectImport> import_into_project(const fs::path& project_dir, const Tab
     // document its window cannot open is not changed either: the rest of it could not be kept.
     pugi::xml_document doc;
     std::vector<Row> before;
-    if (Status s = load_whole(doc, *current ? **current : new_document(table), table.document); !s)
+    if (Status s =
+            load_xml_text(doc, *current ? **current : new_document(table), table.document, Whole_Document);
+        !s)
         return s.error();
     if (*current) {
         Result<std::vector<Row>> rows = rows_in(doc, table);
@@ -178,7 +161,8 @@ Result<ProjectImport> import_into_project(const fs::path& project_dir, const Tab
         return s.error();
     result.rules = static_cast<int>(imported.rows.size());
     if (table.id == TableId::Publish)
-        result.shifted_links = shifted_links(project_dir, topics_of(before), topics_of(imported.rows));
+        result.shifted_links =
+            shifted_links(project_dir, publish_topic_list(before), publish_topic_list(imported.rows));
     return result;
 }
 

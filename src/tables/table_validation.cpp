@@ -222,13 +222,13 @@ std::optional<TableFailure> first_failure(const Grid& first, const Grid& second)
 
 } // namespace
 
-std::string failure_message(const TextTable& texts, const TableFailure& failure) {
-    return texts.text(table_desc(failure.table).error_row_text) + std::to_string(failure.cell.row) +
-           texts.text(failure.text_index) + failure.suffix;
-}
-
 std::string check_text(const TextTable& texts, const TableFailure& failure) {
     return texts.text(failure.text_index) + failure.suffix;
+}
+
+std::string failure_message(const TextTable& texts, const TableFailure& failure) {
+    return texts.text(table_desc(failure.table).error_row_text) + std::to_string(failure.cell.row) +
+           check_text(texts, failure);
 }
 
 std::string failure_line(const TextTable& texts, const TableFailure& failure) {

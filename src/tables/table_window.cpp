@@ -8,6 +8,7 @@
 #include "tables/grid_model.h"
 #include "tables/grid_view.h"
 #include "tables/table_csv.h"
+#include "tables/table_documents.h"
 #include "tables/table_notices.h"
 
 #include <QAction>
@@ -26,10 +27,6 @@ constexpr int Button_Width = 110;
 constexpr int Button_Height = 28;
 
 constexpr const char* Csv_Filter = "CSV files (*.csv);;All files (*)";
-
-std::filesystem::path to_path(const QString& text) {
-    return std::filesystem::path(text.toStdU16String());
-}
 
 // A problem of a refused file as one line of the list.
 QString problem_line(const CsvProblem& p) {
@@ -209,7 +206,7 @@ void TableWindow::exportCsv(int page) {
     const Grid& g = grid(page);
     const QString file =
         platform_.files.saveFile(this, QStringLiteral("Export table to CSV"),
-                                 qs(path_text(state_.Path_Conf / (std::string(g.desc().element) + ".csv"))),
+                                 path_qs(state_.Path_Conf / (std::string(g.desc().element) + ".csv")),
                                  QString::fromLatin1(Csv_Filter));
     if (file.isEmpty())
         return;
@@ -221,9 +218,8 @@ void TableWindow::exportCsv(int page) {
 }
 
 void TableWindow::importCsv(int page) {
-    const QString file =
-        platform_.files.openFile(this, QStringLiteral("Import table from CSV"),
-                                 qs(path_text(state_.Path_Conf)), QString::fromLatin1(Csv_Filter));
+    const QString file = platform_.files.openFile(this, QStringLiteral("Import table from CSV"),
+                                                  path_qs(state_.Path_Conf), QString::fromLatin1(Csv_Filter));
     if (file.isEmpty())
         return;
     Grid& g = grid(page);

@@ -1,6 +1,5 @@
 #include "update/boot_window.h"
 
-#include "common/files.h"
 #include "shell/app_state.h"
 #include "shell/comon.h"
 #include "shell/qt_text.h"
@@ -32,10 +31,6 @@ constexpr int Edit_Width = 41;
 
 // The system's own refusal, which no text of the table covers.
 constexpr const char* Ping_Not_Allowed = "the system does not allow this program to send a ping";
-
-QString path_qs(const std::filesystem::path& path) {
-    return qs(path_text(path));
-}
 
 std::chrono::milliseconds steady_now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -60,19 +60,11 @@ public:
     }
     QString saveFile(QWidget*, const QString&, const QString& suggested, const QString&) override {
         save_suggested.push_back(suggested);
-        if (files_to_save.empty())
-            return {};
-        QString f = files_to_save.front();
-        files_to_save.pop_front();
-        return f;
+        return next_file(files_to_save);
     }
     QString openFile(QWidget*, const QString&, const QString& folder, const QString&) override {
         dialog_folders.push_back(folder);
-        if (chosen_files.empty())
-            return {};
-        QString f = chosen_files.front();
-        chosen_files.pop_front();
-        return f;
+        return next_file(chosen_files);
     }
     void open(const QUrl& url) override { opened.push_back(url); }
     Status run(const QString& program, const QStringList& arguments, const QString& working_folder,
@@ -100,6 +92,14 @@ private:
         Answer a = answers.front();
         answers.pop_front();
         return a;
+    }
+    /// A file dialog's scripted answer; an empty text (cancelled) when none is left.
+    static QString next_file(std::deque<QString>& files) {
+        if (files.empty())
+            return {};
+        QString f = files.front();
+        files.pop_front();
+        return f;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/csv.h"
 #include "shell/text_table.h"
+#include "tables/table_documents.h"
 #include "tables/table_validation.h"
 
 #include <gtest/gtest.h>

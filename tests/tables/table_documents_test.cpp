@@ -70,7 +70,7 @@ TEST(TableDocuments, LoadThenSaveGivesTheSameBytes) {
         EXPECT_EQ(grids.subscribe.cell(1, SubCol::EthType), "UDP");
 
         // Topic links are written back as they were, also where the topic column is hidden.
-        const std::vector<std::string> list = publish_topic_list(*t);
+        const std::vector<std::string> list = publish_topic_list(t->publish);
         Result<AccessDocument> a = load_access_document(data("access_saved.xml"));
         ASSERT_TRUE(a) << a.error().message;
         link_topics(*a, list);
