@@ -342,6 +342,17 @@ std::string only_xml_characters(std::string text) {
 } // namespace
 
 std::string xml_to_string(const pugi::xml_document& doc) {
+    // The text is UTF-8 whatever encoding a kept declaration names (the tree holds its text
+    // decoded), so the declaration must say UTF-8 too or the next reader decodes it wrongly.
+    const pugi::xml_node declaration = doc.first_child();
+    const pugi::xml_attribute encoding = declaration.attribute("encoding");
+    if (declaration.type() == pugi::node_declaration && encoding &&
+        !iequals_ascii(encoding.value(), "UTF-8")) {
+        pugi::xml_document utf8;
+        utf8.reset(doc);
+        utf8.first_child().attribute("encoding").set_value("UTF-8");
+        return xml_to_string(utf8);
+    }
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return only_xml_characters(std::move(out).str());

@@ -82,7 +82,8 @@ Status load_xml_text(pugi::xml_document& doc, std::string_view text, std::string
 /// Loads XML parsed in place in `bytes`, which must outlive `doc` and is changed by the parse.
 Status load_xml_inplace(pugi::xml_document& doc, char* bytes, std::size_t size, std::string_view name);
 
-/// The document as the program writes it: UTF-8, no XML declaration, no indentation.
+/// The document as the program writes it: UTF-8, no indentation, and no XML declaration but one
+/// the document kept, which then names UTF-8 as its encoding.
 std::string xml_to_string(const pugi::xml_document& doc);
 
 /// Writes the document whole or not at all (see write_file_atomic).

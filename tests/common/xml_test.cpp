@@ -227,6 +227,33 @@ TEST(XmlToString, NoDeclarationNoIndentationAndLineBreaksInAttributesSurvive) {
     EXPECT_STREQ(root_element(back).child("row").attribute("Template").value(), "a\r\nb");
 }
 
+// A document read with its declaration keeps it, but is written in UTF-8 whatever encoding the
+// declaration named, so the declaration names UTF-8 and the texts read back unchanged.
+TEST(XmlToString, AKeptDeclarationNamesTheEncodingItIsWrittenIn) {
+    constexpr unsigned keep_declaration = xml_parse_options | pugi::parse_declaration;
+    const std::string degrees = "\xC2\xB0"; // U+00B0 in UTF-8; "\xB0" in ISO-8859-1
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R a=\"\xB0\"/>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R a=\"" + degrees + "\"/>"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><R a=\"" + degrees + "\"/>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><R a=\"" + degrees + "\"/>"},
+        {"<?xml version=\"1.0\"?><R a=\"" + degrees + "\"/>",
+         "<?xml version=\"1.0\"?><R a=\"" + degrees + "\"/>"},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(load_xml_text(doc, c.text, "t", keep_declaration).ok()) << c.text;
+        const std::string written = xml_to_string(doc);
+        EXPECT_EQ(written, c.written);
+        pugi::xml_document back;
+        ASSERT_TRUE(load_xml_text(back, written, "t").ok()) << written;
+        EXPECT_EQ(root_element(back).attribute("a").value(), degrees) << written;
+    }
+}
+
 // A text may hold characters that XML 1.0 cannot carry; the saved document must still be one
 // that the reader accepts, with every other character kept.
 TEST(XmlToString, WritesOnlyCharactersThatXmlCanCarry) {
