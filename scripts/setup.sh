@@ -7,7 +7,9 @@ KT_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format git
     qt6-base-dev libgl-dev
     libpugixml-dev libexpat1-dev libcsv-dev
+    libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    mosquitto
 )
 
 kt_missing_packages() {
@@ -44,7 +46,12 @@ kt_configure() {
     # kt_configure BUILD_DIR [cmake options...]
     local dir=$1
     shift
-    cmake -S "$KT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1 && [ -z "${CXX:-}" ]; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$KT_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 }
 
 KT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
