@@ -25,6 +25,14 @@ const DocumentCheck Document_Checks[] = {
     {ModbusTCPM_SetAccess_File, check_access_document},
 };
 
+// Looks across the project whose findings are warnings: each names what may go wrong in the
+// gateway and never stops a compile. One line each, after the documents.
+const std::vector<DocumentCheck> Advisory_Checks = {};
+
+std::string advisory_text(const DocumentCheckLine& line, const std::string& finding) {
+    return std::string(line.document) + ": warning: " + finding;
+}
+
 } // namespace
 
 Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, const TextTable& texts,
@@ -34,7 +42,9 @@ Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, con
         return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
     ProjectCheck lines;
     for (const DocumentCheck& c : Document_Checks)
-        lines.push_back({c.document, c.check(project_dir, texts, which)});
+        lines.push_back({c.document, c.check(project_dir, texts, which), CheckKind::Document});
+    for (const DocumentCheck& c : Advisory_Checks)
+        lines.push_back({c.document, c.check(project_dir, texts, which), CheckKind::Advisory});
     return lines;
 }
 
@@ -44,6 +54,8 @@ bool passed(const ProjectCheck& check) {
 
 std::optional<std::string> first_failure(const ProjectCheck& check) {
     for (const DocumentCheckLine& line : check) {
+        if (line.kind == CheckKind::Advisory)
+            continue;
         if (!line.verdict)
             return line.verdict.error().message;
         if (!line.verdict->empty())
@@ -52,10 +64,34 @@ std::optional<std::string> first_failure(const ProjectCheck& check) {
     return std::nullopt;
 }
 
+std::vector<std::string> warnings(const ProjectCheck& check) {
+    std::vector<std::string> found;
+    for (const DocumentCheckLine& line : check) {
+        if (line.kind != CheckKind::Advisory)
+            continue;
+        if (!line.verdict)
+            found.push_back(advisory_text(line, line.verdict.error().message));
+        else
+            for (const std::string& finding : *line.verdict)
+                found.push_back(advisory_text(line, finding));
+    }
+    return found;
+}
+
 void print_check(const ProjectCheck& check, std::ostream& lines, std::ostream& err, const char* prefix,
                  bool with_passes) {
     for (const DocumentCheckLine& line : check) {
-        if (!line.verdict)
+        if (line.kind == CheckKind::Advisory) {
+            // An advisory check that cannot run is a warning like its findings: it never
+            // stops the check.
+            if (!line.verdict)
+                lines << advisory_text(line, line.verdict.error().message) << "\n";
+            else if (!line.verdict->empty())
+                for (const std::string& finding : *line.verdict)
+                    lines << advisory_text(line, finding) << "\n";
+            else if (with_passes)
+                lines << line.document << ": ok\n";
+        } else if (!line.verdict)
             err << prefix << line.verdict.error().message << "\n";
         else if (!line.verdict->empty())
             for (const std::string& failure : *line.verdict)
