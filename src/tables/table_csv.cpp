@@ -113,6 +113,59 @@ std::string rules(int n) {
     return std::to_string(n) + (n == 1 ? " rule" : " rules");
 }
 
+// The decimal text of a number from 0 to `count` - 1 exactly as a list of positions holds it.
+bool position_item(std::string_view value, int count) {
+    const std::optional<std::int32_t> v = parse_int32(value);
+    return v && *v >= 0 && *v < count && std::to_string(*v) == value;
+}
+
+std::string position_range(int count) {
+    return count > 0 ? "0 to " + std::to_string(count - 1) : "none";
+}
+
+// Why `value` cannot stand in a list or check-box cell of the table's grid in working mode
+// `mode`, or nothing when it can. An empty cell can: a grid holds one until a value is chosen.
+std::optional<std::string> cell_value_problem(const Column& c, const std::string& value, int mode,
+                                              std::span<const std::string> publish_topics) {
+    if (value.empty())
+        return std::nullopt;
+    const std::string quoted = "\"" + value + "\"";
+    if (c.editor == Editor::CheckBox) {
+        if (value == "Y" || value == "N")
+            return std::nullopt;
+        return quoted + " is not a value of this check box: Y (ticked), N (not ticked) or empty";
+    }
+    if (c.editor != Editor::FixedList)
+        return std::nullopt;
+    switch (c.list) {
+    case ListSource::Fixed: {
+        std::string items;
+        for (const char* item : c.items) {
+            if (value == item)
+                return std::nullopt;
+            items += (items.empty() ? "" : ", ") + std::string(item);
+        }
+        return quoted + " is not one of the column's items: " + items + " or empty";
+    }
+    case ListSource::InputPositions:
+    case ListSource::OutputPositions: {
+        const int count = c.list == ListSource::InputPositions ? Access_NByte_IN : Access_NByte_OUT;
+        if (position_item(value, count))
+            return std::nullopt;
+        return quoted + " is not one of the column's items: " + position_range(count) + " or empty";
+    }
+    case ListSource::PublishTopics:
+        break;
+    }
+    // The link is the position of a publish topic, -1 for none; only working mode 0 offers the
+    // topics, the other modes neither show nor check the link.
+    const int topics = static_cast<int>(publish_topics.size());
+    if (mode != 0 || value == "-1" || position_item(value, topics))
+        return std::nullopt;
+    return quoted + " is not the position of a publish topic of " + MQTT_Set_Topic_File + " (" +
+           (topics > 0 ? position_range(topics) : std::string("it has none")) + "), -1 (no topic) or empty";
+}
+
 } // namespace
 
 std::string table_csv(const TableDesc& table, std::span<const Row> rows) {
@@ -164,6 +217,8 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
 
     const char* key = table.columns[static_cast<std::size_t>(table.key_column)].attribute;
     std::vector<int> file_rows;
+    // Cells whose value the grid cannot hold; the window's checks of them are not repeated.
+    std::vector<CellPos> refused_cells;
     for (std::size_t i = 1; i < records->size(); ++i) {
         CsvRecord& record = (*records)[i];
         const int file_row = static_cast<int>(i) + 1;
@@ -188,11 +243,20 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
                     {file_row, records->front()[f], "holds a " + *c + ", which the document cannot keep"});
         }
         Row row = record_row(table, columns, record);
+        const int grid_row = static_cast<int>(out.rows.size()) + 1;
+        for (const Column& c : table.columns)
+            if (c.stored())
+                if (std::optional<std::string> p =
+                        cell_value_problem(c, row[static_cast<std::size_t>(c.index)], mode, publish_topics)) {
+                    problems.push_back({file_row, c.attribute, std::move(*p)});
+                    refused_cells.push_back({grid_row, c.index});
+                }
         if (trim(row[static_cast<std::size_t>(table.key_column)]).empty()) {
             problems.push_back(
                 {file_row, key,
                  "empty, but every rule needs it: the table ends at its first row without one, so "
                  "the rules after it would be lost"});
+            std::erase_if(refused_cells, [grid_row](const CellPos& p) { return p.row == grid_row; });
             continue;
         }
         out.rows.push_back(std::move(row));
@@ -210,9 +274,10 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
     Grid grid(table, mode);
     put_document_rows(grid, out.rows, publish_topics);
     for (const TableFailure& f : table_failures(grid))
-        problems.push_back({file_rows[static_cast<std::size_t>(f.cell.row - 1)],
-                            table.columns[static_cast<std::size_t>(f.cell.column)].attribute,
-                            check_text(texts, f)});
+        if (std::find(refused_cells.begin(), refused_cells.end(), f.cell) == refused_cells.end())
+            problems.push_back({file_rows[static_cast<std::size_t>(f.cell.row - 1)],
+                                table.columns[static_cast<std::size_t>(f.cell.column)].attribute,
+                                check_text(texts, f)});
 
     std::stable_sort(problems.begin(), problems.end(),
                      [](const CsvProblem& a, const CsvProblem& b) { return a.row < b.row; });

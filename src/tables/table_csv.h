@@ -48,7 +48,10 @@ struct TableImport {
 /// default unless the document requires it. Rows holding nothing are skipped. Refused: a file
 /// that is not RFC 4180 or not UTF-8, an unknown, repeated or missing required column, a row
 /// with another number of fields than the header, a row without the table's key (a table ends
-/// at its first row without one), more rules than the table holds in that mode.
+/// at its first row without one), more rules than the table holds in that mode, a list or
+/// check-box cell holding what its grid does not offer in that mode (a list cell one of the
+/// column's items, a check box "Y" or "N"; empty is allowed, and a read rule's topic link
+/// must name a publish topic by position or be -1 in mode 0 only).
 TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int mode,
                              std::span<const std::string> publish_topics, const TextTable& texts);
 

@@ -210,6 +210,9 @@ TEST(ExchangeCommands, RefusedImportWritesNothing) {
          ":2:Dimension: !! [MQTT Publish] Dimension must be equal to 1 or 2 or 4 or 8\n"
          "FILE:4:Position: !! [MQTT Publish] Position must be beetween 0 and 1439\n"
          "FILE:4:Template: !! [MQTT Publish] Template not Correct, Check the Keywords\n"},
+        {"values the grid cannot hold", 1, "publish", pub + "a,X,7,Int,2,0,,m\r\n",
+         ":2:Retained: \"X\" is not a value of this check box: Y (ticked), N (not ticked) or empty\n"
+         "FILE:2:QoS: \"7\" is not one of the column's items: 0, 1, 2 or empty\n"},
         {"too many rules", 0, "subscribe", rules_of_mode0,
          ":3: the table \"MQTT Subscribe\" holds 1 rule in working mode 0; the file has 2 rules\n"},
         {"not UTF-8", 1, "write",

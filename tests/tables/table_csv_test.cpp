@@ -119,7 +119,9 @@ TEST(TableCsv, ReadTopicLinks) {
     ASSERT_EQ(linked.rows.size(), 1u);
     EXPECT_EQ(linked.rows[0][ReadCol::Topic], "1");
     const TableImport unlinked = import(Read_Table, header + rule + "2,r\r\n" + rule + "-1,s\r\n", 0, topics);
-    const std::vector<CsvProblem> want = {{2, "Index_Topic", "!! [Modbus Read] Select a Topic"},
+    const std::vector<CsvProblem> want = {{2, "Index_Topic",
+                                           "\"2\" is not the position of a publish topic of "
+                                           "MQTT_Set_Topic.xml (0 to 1), -1 (no topic) or empty"},
                                           {3, "Index_Topic", "!! [Modbus Read] Select a Topic"}};
     EXPECT_EQ(unlinked.problems, want);
     // Grids hold the topic itself and give back the position.
@@ -205,6 +207,73 @@ TEST(TableCsv, EveryProblemIsReportedAndNothingIsTaken) {
         const TableImport got = import(*c.table, c.csv, c.mode);
         EXPECT_EQ(got.problems, c.problems);
         EXPECT_TRUE(got.rows.empty());
+    }
+}
+
+// A list or check-box cell takes only what its grid offers in the working mode, or nothing;
+// anything else is refused with the allowed values, and the window's check of that cell is
+// not repeated.
+TEST(TableCsv, ListAndCheckBoxCellsTakeOnlyTheirItems) {
+    const std::string pub = "Topic,Retained,QoS,DataType,OnCMD,Mnemonic\r\n";
+    const std::string read =
+        "Enable,IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,MaxError,Position,Bit,Swap,"
+        "Index_Topic,Mnemonic\r\n";
+    const std::string reg = "Y,10.0.0.1,502,1,Holding Register,0,1,1000,0,";
+    struct Case {
+        const char* name;
+        const TableDesc* table;
+        int mode;
+        std::vector<std::string> topics;
+        std::string csv;
+        std::vector<CsvProblem> problems; ///< empty: the file is taken
+    };
+    const std::vector<std::string> two = {"plant/a", "plant/b"};
+    const char* qos = "is not one of the column's items: 0, 1, 2 or empty";
+    const char* box = "is not a value of this check box: Y (ticked), N (not ticked) or empty";
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"items, empty cells and ticks", &Publish_Table, 0, {}, pub + "a,Y,2,Base64,Y,m\r\nb,,1,,,m\r\nc,N,0,Int,N,m\r\n", {}},
+        {"QoS and Retained out of the lists", &Subscribe_Table, 0, {}, "Topic,Retained,QoS,EthType,Mnemonic\r\na,X,7,tcp,m\r\n",
+         {{2, "Retained", std::string("\"X\" ") + box}, {2, "QoS", std::string("\"7\" ") + qos},
+          {2, "EthType", "\"tcp\" is not one of the column's items: TCP, UDP or empty"}}},
+        {"items match exactly", &Publish_Table, 0, {}, pub + "a,y,01,INT,1,m\r\n",
+         {{2, "Retained", std::string("\"y\" ") + box},
+          {2, "QoS", std::string("\"01\" ") + qos},
+          {2, "DataType", "\"INT\" is not one of the column's items: Int, SInt, Float, String, Base64 or empty"},
+          {2, "OnCMD", std::string("\"1\" ") + box}}},
+        {"positions, start bit and type of a read rule", &Read_Table, 1, {},
+         read + reg + "1500,8,N,-1,r\r\n" + "Y,10.0.0.1,502,1,Coil,0,1,1000,0,007,0,Yes,-1,r\r\n",
+         {{2, "Position", "\"1500\" is not one of the column's items: 0 to 1499 or empty"},
+          {2, "Bit", "\"8\" is not one of the column's items: 0, 1, 2, 3, 4, 5, 6, 7 or empty"},
+          {3, "Type", "\"Coil\" is not one of the column's items: Coil Status, Input Status, Holding Register, "
+                      "Input Register or empty"},
+          {3, "Position", "\"007\" is not one of the column's items: 0 to 1499 or empty"},
+          {3, "Swap", std::string("\"Yes\" ") + box}}},
+        {"a disabled rule's values too", &Write_Table, 1, {},
+         "Enable,IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,Position,Bit,Mnemonic\r\n"
+         "n,10.0.0.1,502,1,Coil Status,0,1,0,N,0,1500,0,w\r\n",
+         {{2, "Enable", std::string("\"n\" ") + box},
+          {2, "Position", "\"1500\" is not one of the column's items: 0 to 1499 or empty"}}},
+        {"topic positions in working mode 0", &Read_Table, 0, two,
+         read + reg + "0,0,N,1,r\r\n" + "N,10.0.0.1,502,1,Holding Register,0,1,1000,0,0,0,N,-1,r\r\n", {}},
+        {"a position past the publish topics", &Read_Table, 0, two,
+         read + "N,10.0.0.1,502,1,Holding Register,0,1,1000,0,0,0,N,2,r\r\n" + reg + "0,0,N,x,r\r\n",
+         {{2, "Index_Topic", "\"2\" is not the position of a publish topic of MQTT_Set_Topic.xml (0 to 1), -1 (no "
+                             "topic) or empty"},
+          {3, "Index_Topic", "\"x\" is not the position of a publish topic of MQTT_Set_Topic.xml (0 to 1), -1 (no "
+                             "topic) or empty"}}},
+        {"no publish topics at all", &Read_Table, 0, {},
+         read + "N,10.0.0.1,502,1,Holding Register,0,1,1000,0,0,0,N,0,r\r\n",
+         {{2, "Index_Topic", "\"0\" is not the position of a publish topic of MQTT_Set_Topic.xml (it has none), "
+                             "-1 (no topic) or empty"}}},
+        {"the other modes neither show nor check the link", &Read_Table, 1, {}, read + reg + "0,0,N,7,r\r\n", {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TableImport got = import(*c.table, c.csv, c.mode, c.topics);
+        EXPECT_EQ(got.problems, c.problems);
+        EXPECT_EQ(got.rows.empty(), !c.problems.empty());
     }
 }
 
