@@ -1,9 +1,12 @@
 #include "image/image.h"
 #include "image/project_check.h"
 #include "params/pargen_window.h"
+#include "shell/data_folder.h"
 #include "shell/main_window.h"
+#include "shell/product.h"
 #include "shell/qt_platform.h"
 #include "shell/soft_options_window.h"
+#include "shell/stop_signals.h"
 #include "tables/access_window.h"
 #include "tables/template_window.h"
 #include "tables/topic_window.h"
@@ -11,19 +14,66 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char* Help_Text =
+    "Usage: Veltrano_MQTT [--version | --help]\n\n"
+    "The configurator of the KT40551 gateway (Modbus TCP Master / MQTT - Converter).\n\n"
+    "It keeps its settings (Veltrano.xml) and its folders LANGUAGE, MASTER and PROJECTS beside\n"
+    "itself when it may write there. An installed configurator keeps them in\n"
+    "$XDG_DATA_HOME/kt40551 (~/.local/share/kt40551), which starts with copies of the language\n"
+    "and master files it comes with; the About window names the folder in use.\n";
+
+// The two options a desktop program answers without a display. Gives the exit code when one
+// was given.
+std::optional<int> answer_option(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "Veltrano_MQTT " << kt::SW_Version << "\n";
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << Help_Text;
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 // The configurator: builds every window once, the main window first (its start-up prepares
 // the texts and shared values that the other windows read), then runs until it closes.
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answer_option(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano_MQTT"));
+    // The desktop entry of an installed configurator names its window and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kt40551"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kt40551")));
 
     kt::QtPlatform desktop;
-    // The table editors share one row clipboard for the whole run.
-    kt::RowClipboard row_clipboard;
     const std::filesystem::path program_folder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    kt::TFVeltranoFirmWare main_window(program_folder, desktop.platform());
+    const kt::Result<kt::ProgramFolders> folders = kt::choose_folders(kt::folder_facts(program_folder));
+    if (!folders) {
+        desktop.platform().boxes.error(nullptr, QString::fromStdString(folders.error().message));
+        return 1;
+    }
+    // A session that ends or a terminal that closes stops the program as its close button does.
+    kt::StopSignals stop_signals;
+    // The table editors share one row clipboard for the whole run.
+    kt::RowClipboard row_clipboard;
+    kt::TFVeltranoFirmWare main_window(*folders, desktop.platform());
+    QObject::connect(&stop_signals, &kt::StopSignals::stopRequested, &main_window, [&main_window] {
+        main_window.close();
+        QCoreApplication::exit(0);
+    });
 
     auto* par_gen =
         new kt::TFParGen(main_window.state(), main_window.texts(), desktop.platform(), &main_window);

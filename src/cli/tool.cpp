@@ -1,17 +1,24 @@
 #include "cli/tool.h"
 
+#include "common/text.h"
 #include "image/check_command.h"
 #include "image/compile_command.h"
+#include "shell/product.h"
 #include "shell/texts_command.h"
 #include "tables/csv_command.h"
 
+#include <algorithm>
 #include <new>
 #include <ostream>
+#include <string_view>
 
 namespace kt {
 
 namespace {
 
+// One command of the tool. The first line of `summary` is the command's line in
+// 'kt40551 help'; the lines after it say more, in 'kt40551 help COMMAND' and in the manual page
+// (made from these texts at build time), and the shell completion reads `usage` from there too.
 struct Command {
     const char* name;
     const char* usage;
@@ -19,36 +26,102 @@ struct Command {
     int (*run)(const ToolCall&);
 };
 
+int cmd_help(const ToolCall& call);
+int cmd_version(const ToolCall& call);
+
 constexpr Command commands[] = {
     {"compile", "compile [--force] PROJECT_DIR",
-     "check the project as 'check' does, then compile it into PROJECT_DIR/bin/bank1.bin and bank2.bin;\n"
-     "      a project that fails a check is compiled only with --force",
+     "check the project, then write its bank files\n"
+     "checks the project as 'check' does, then compiles it into PROJECT_DIR/bin/bank1.bin and\n"
+     "bank2.bin; a project that fails a check is compiled only with --force",
      cmd_compile},
     {"check", "check [--all] PROJECT_DIR",
-     "check the project's documents as the editors do on OK: the first failure of each document,\n"
-     "      or with --all every failure, one line each (document, row, field, message)",
+     "check the documents as the editors do on OK\n"
+     "prints the first failure of each document, or with --all every failure, one line each\n"
+     "(document, row, field, message)",
      cmd_check},
     {"export", "export PROJECT_DIR TABLE [FILE]",
-     "write a rule table (publish, subscribe, read or write) as a CSV file for spreadsheet programs,\n"
-     "      every rule of its document; to standard output when FILE is not given",
+     "write a rule table as a CSV file\n"
+     "writes a rule table (publish, subscribe, read or write) as a CSV file for spreadsheet\n"
+     "programs, every rule of its document; to standard output when FILE is not given",
      cmd_export},
     {"import", "import PROJECT_DIR TABLE FILE",
-     "replace a rule table with the rules of a CSV file after checking every rule as the table's\n"
-     "      window does on OK; on any problem nothing is written and each is printed as\n"
-     "      FILE:ROW:COLUMN: message",
+     "replace a rule table with the rules of a CSV file\n"
+     "checks every rule as the table's window does on OK first; on any problem nothing is\n"
+     "written and each is printed as FILE:ROW:COLUMN: message",
      cmd_import},
     {"texts", "texts [--language FILE]",
-     "print the text table (after loading FILE) as a language file for translators", cmd_texts},
+     "print the text table as a language file for translators\n"
+     "with --language, the table after loading FILE over the built-in English texts",
+     cmd_texts},
+    {"help", "help [COMMAND]", "list the commands, or say all about one", cmd_help},
+    {"--version", "--version", "print the version of the tool", cmd_version},
 };
 
-void print_help(std::ostream& out) {
-    out << "kt40551 - command-line tool of the KT40551 configurator (Modbus TCP Master / MQTT - "
-           "Converter)\n\n"
-           "Usage:\n";
+constexpr const char* Tool_Title =
+    "command-line tool of the KT40551 configurator (Modbus TCP Master / MQTT - Converter)";
+
+const Command* find_command(std::string_view word) {
     for (const Command& c : commands)
-        out << "  kt40551 " << c.usage << "\n      " << c.summary << "\n";
-    out << "  kt40551 help\n      show this text\n\n"
+        if (word == c.name)
+            return &c;
+    return nullptr;
+}
+
+std::string_view first_line(std::string_view text) {
+    return text.substr(0, text.find('\n'));
+}
+
+void print_help(std::ostream& out) {
+    std::size_t width = 0;
+    for (const Command& c : commands)
+        width = std::max(width, std::string_view(c.usage).size());
+    out << "kt40551 " << SW_Version << " - " << Tool_Title << "\n\n"
+        << "Usage: kt40551 COMMAND [ARGUMENTS]\n\nCommands:\n";
+    for (const Command& c : commands) {
+        const std::string_view usage = c.usage;
+        out << "  kt40551 " << usage << std::string(width - usage.size() + 2, ' ') << first_line(c.summary)
+            << "\n";
+    }
+    out << "\n'kt40551 help COMMAND' says all about one command.\n"
            "Exit codes: 0 success, 1 the command failed, 2 wrong command or arguments.\n";
+}
+
+// The usage, then every line of the summary, indented; the lines' own leading blanks go.
+void print_command_help(const Command& c, std::ostream& out) {
+    out << "Usage: kt40551 " << c.usage << "\n\n";
+    std::string_view rest = c.summary;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        out << "  " << trim(rest.substr(0, end)) << "\n";
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+}
+
+int cmd_help(const ToolCall& call) {
+    if (call.args.empty()) {
+        print_help(call.out);
+        return Exit_Ok;
+    }
+    const Command* c = call.args.size() == 1 ? find_command(call.args.front()) : nullptr;
+    if (!c) {
+        call.err << "kt40551 help: "
+                 << (call.args.size() == 1 ? "unknown command '" + call.args.front() + "'"
+                                           : std::string("give one command at most"))
+                 << "; 'kt40551 help' lists the commands\n";
+        return Exit_Usage;
+    }
+    print_command_help(*c, call.out);
+    return Exit_Ok;
+}
+
+int cmd_version(const ToolCall& call) {
+    if (!call.args.empty()) {
+        call.err << "kt40551 --version: takes no arguments\n";
+        return Exit_Usage;
+    }
+    call.out << "kt40551 " << SW_Version << "\n";
+    return Exit_Ok;
 }
 
 // A command whose output did not arrive in full (a full disk, a closed pipe) has failed,
@@ -69,30 +142,21 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return Exit_Usage;
     }
     const std::string& word = args.front();
-    if (word == "help" || word == "--help" || word == "-h") {
-        if (args.size() > 1) {
-            err << "kt40551: 'help' takes no arguments\n";
-            return Exit_Usage;
-        }
-        print_help(out);
-        return output_written(Exit_Ok, "help", out, err);
+    const Command* c = find_command(word == "--help" || word == "-h" ? "help" : word);
+    if (!c) {
+        err << "kt40551: unknown command '" << word << "'; 'kt40551 help' lists the commands\n";
+        return Exit_Usage;
     }
-    for (const Command& c : commands) {
-        if (word != c.name)
-            continue;
-        int code = Exit_Failed;
-        try {
-            code = c.run(ToolCall{{args.begin() + 1, args.end()}, out, err});
-        } catch (const std::bad_alloc&) {
-            // A document too large for the memory left: reported, and nothing was written.
-            err << "kt40551 " << c.name
-                << ": there is not enough memory for this project; nothing was written\n";
-            return Exit_Failed;
-        }
-        return output_written(code, word, out, err);
+    int code = Exit_Failed;
+    try {
+        code = c->run(ToolCall{{args.begin() + 1, args.end()}, out, err});
+    } catch (const std::bad_alloc&) {
+        // A document too large for the memory left: reported, and nothing was written.
+        err << "kt40551 " << c->name
+            << ": there is not enough memory for this project; nothing was written\n";
+        return Exit_Failed;
     }
-    err << "kt40551: unknown command '" << word << "'; 'kt40551 help' lists the commands\n";
-    return Exit_Usage;
+    return output_written(code, c->name, out, err);
 }
 
 } // namespace kt

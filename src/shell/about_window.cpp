@@ -3,6 +3,7 @@
 #include "shell/app_state.h"
 #include "shell/click_label.h"
 #include "shell/product.h"
+#include "shell/qt_text.h"
 #include "shell/settings.h"
 #include "shell/window_style.h"
 
@@ -15,7 +16,9 @@ namespace kt {
 namespace {
 
 constexpr int Width = 425;
-constexpr int Height = 148;
+// One line more than the original 148 pixels: the folder in use.
+constexpr int Height = 166;
+constexpr int Value_Left = 214;
 
 // The maker's logo: a plain drawn mark, so the program needs no picture file.
 QPixmap logo_picture() {
@@ -63,10 +66,16 @@ TFAbout::TFAbout(const AppState& state, Platform platform, QWidget* parent)
     L_Version = label_at(this, "L_Version", 214, 66);
     label_at(this, "Label3", 104, 84, QStringLiteral("Document Code :"));
     L_Doc_Code = label_at(this, "L_Doc_Code", 214, 84);
+    label_at(this, "Label5", 104, 102, QStringLiteral("Folder :"));
+    L_Folder = new ClickLabel(this);
+    L_Folder->setObjectName(QStringLiteral("L_Folder"));
+    L_Folder->move(Value_Left, 102);
+    L_Folder->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    L_Folder->setCursor(Qt::PointingHandCursor);
 
     Label4 = new ClickLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->move(8, 112);
+    Label4->move(8, Height - 36);
     Label4->setText(web_address_text(state_.Maker_Server));
     Label4->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     Label4->setCursor(Qt::PointingHandCursor);
@@ -77,6 +86,7 @@ TFAbout::TFAbout(const AppState& state, Platform platform, QWidget* parent)
 
     connect(I_Logo, &ClickLabel::clicked, this, &TFAbout::Label4Click);
     connect(Label4, &ClickLabel::clicked, this, &TFAbout::Label4Click);
+    connect(L_Folder, &ClickLabel::clicked, this, &TFAbout::L_FolderClick);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(Width, Height);
     FormShow();
@@ -93,9 +103,19 @@ void TFAbout::FormShow() {
     L_Code->setText(QString::fromUtf8(SW_Code));
     L_Version->setText(QString::fromUtf8(SW_Version));
     L_Doc_Code->setText(QString::fromUtf8(SW_Doc_Code));
-    for (QLabel* l : {L_Desc, L_Code, L_Version, L_Doc_Code, static_cast<QLabel*>(Label4)})
+    // A long folder is shortened in its middle; the hint holds it whole.
+    const QString folder = path_qs(state_.Path_Data);
+    L_Folder->setText(L_Folder->fontMetrics().elidedText(folder, Qt::ElideMiddle, Width - 8 - Value_Left));
+    L_Folder->setToolTip(folder);
+    for (QLabel* l : {L_Desc, L_Code, L_Version, L_Doc_Code, static_cast<QLabel*>(L_Folder),
+                      static_cast<QLabel*>(Label4)})
         l->adjustSize();
     setFixedSize(Width, Height);
+}
+
+// The folder opens in the desktop's file manager.
+void TFAbout::L_FolderClick() {
+    platform_.urls.open(QUrl::fromLocalFile(path_qs(state_.Path_Data)));
 }
 
 void TFAbout::Label4Click() {

@@ -12,8 +12,9 @@ namespace kt {
 struct AppState;
 class ClickLabel;
 
-/// The About window: product, code, version and document code, and the maker's web address.
-/// Its texts are its own and do not follow the language.
+/// The About window: product, code, version and document code, the folder of the settings and
+/// projects in use, and the maker's web address. Its texts are its own and do not follow the
+/// language.
 class TFAbout : public QDialog {
     Q_OBJECT
 
@@ -26,6 +27,7 @@ protected:
 private:
     void FormShow();
     void Label4Click();
+    void L_FolderClick();
 
     const AppState& state_;
     Platform platform_;
@@ -36,6 +38,7 @@ private:
     QLabel* L_Code = nullptr;
     QLabel* L_Version = nullptr;
     QLabel* L_Doc_Code = nullptr;
+    ClickLabel* L_Folder = nullptr;
     ClickLabel* Label4 = nullptr;
     QPushButton* Btn_OK = nullptr;
 };

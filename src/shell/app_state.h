@@ -25,10 +25,13 @@ struct Settings {
 
 /// The shared values: the settings and what the running program derives beside them.
 struct AppState : Settings {
-    std::filesystem::path Path_Exe;      ///< program folder
-    std::filesystem::path Path_Master;   ///< Path_Exe / "MASTER"
-    std::filesystem::path Path_Projects; ///< Path_Exe / "PROJECTS"
-    std::filesystem::path Path_Language; ///< Path_Exe / "LANGUAGE"
+    std::filesystem::path Path_Exe; ///< program folder
+    /// Folder of the settings document and of MASTER, PROJECTS and LANGUAGE: the program folder,
+    /// or the user's data folder where the program may not write beside itself (data_folder.h).
+    std::filesystem::path Path_Data;
+    std::filesystem::path Path_Master;   ///< Path_Data / "MASTER"
+    std::filesystem::path Path_Projects; ///< Path_Data / "PROJECTS"
+    std::filesystem::path Path_Language; ///< Path_Data / "LANGUAGE"
 
     std::filesystem::path Path_Conf; ///< folder of the active project; empty = no active project
 
@@ -45,12 +48,17 @@ struct AppState : Settings {
     std::filesystem::path File_MQTT_Set_Topic;
     std::filesystem::path File_ModbusTCPM_SetAccess;
 
-    /// Sets the four folders from the program folder.
-    void set_program_folder(const std::filesystem::path& program_folder) {
+    /// Sets the folders from the program folder and the folder of the program's files.
+    void set_folders(const std::filesystem::path& program_folder, const std::filesystem::path& data_folder) {
         Path_Exe = program_folder;
-        Path_Master = program_folder / "MASTER";
-        Path_Projects = program_folder / "PROJECTS";
-        Path_Language = program_folder / "LANGUAGE";
+        Path_Data = data_folder;
+        Path_Master = data_folder / "MASTER";
+        Path_Projects = data_folder / "PROJECTS";
+        Path_Language = data_folder / "LANGUAGE";
+    }
+    /// Sets the folders of a program that keeps its files beside itself.
+    void set_program_folder(const std::filesystem::path& program_folder) {
+        set_folders(program_folder, program_folder);
     }
 
     /// Rebuilds the project document paths from Path_Conf.

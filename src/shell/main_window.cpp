@@ -42,20 +42,24 @@ void set_label_text(QLabel* label, const QString& text) {
 
 } // namespace
 
+TFVeltranoFirmWare::TFVeltranoFirmWare(const ProgramFolders& folders, Platform platform, QWidget* parent)
+    : QWidget(parent), platform_(platform) {
+    FormCreate(folders);
+}
+
 TFVeltranoFirmWare::TFVeltranoFirmWare(const std::filesystem::path& program_folder, Platform platform,
                                        QWidget* parent)
-    : QWidget(parent), platform_(platform) {
-    FormCreate(program_folder);
-}
+    : TFVeltranoFirmWare(ProgramFolders{program_folder, program_folder, {}}, platform, parent) {}
 
 QString TFVeltranoFirmWare::text(int index) const {
     return QString::fromStdString(texts_.text(index));
 }
 
-void TFVeltranoFirmWare::FormCreate(const std::filesystem::path& program_folder) {
+void TFVeltranoFirmWare::FormCreate(const ProgramFolders& folders) {
     setObjectName(QStringLiteral("TFVeltranoFirmWare"));
     createControls();
-    prepare_start(state_, program_folder);
+    if (const Status prepared = prepare_start(state_, folders); !prepared)
+        platform_.boxes.warning(this, QString::fromStdString(prepared.error().message));
     Apply_Update_Timer();
     setWindowTitle(QString::fromUtf8(SW_Caption));
     set_label_text(L_SW_Code, QString::fromUtf8(SW_Code));
@@ -197,7 +201,7 @@ void TFVeltranoFirmWare::Change_Language() {
 }
 
 Status TFVeltranoFirmWare::Save_Setting() {
-    return write_settings(state_.Path_Exe, settings_of(state_));
+    return write_settings(state_.Path_Data, settings_of(state_));
 }
 
 void TFVeltranoFirmWare::reportSaveFailure(const Status& saved) {

@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 #include "shell/app_state.h"
+#include "shell/data_folder.h"
 #include "shell/platform.h"
 #include "shell/text_table.h"
 
@@ -45,12 +46,15 @@ struct Editors {
 using VersionChecker = std::function<bool()>;
 
 /// The main window: product identity, the active project, the configuration steps as
-/// buttons, the shared values and the settings document beside the program.
+/// buttons, the shared values and the settings document.
 class TFVeltranoFirmWare : public QWidget {
     Q_OBJECT
 
 public:
-    /// Runs the start-up: folders, settings, update timer, language, last project.
+    /// Runs the start-up: folders, settings, update timer, language, last project. A file that
+    /// comes with the program and could not be copied into its data folder is reported.
+    TFVeltranoFirmWare(const ProgramFolders& folders, Platform platform, QWidget* parent = nullptr);
+    /// The start-up of a program that keeps its files beside itself in `program_folder`.
     TFVeltranoFirmWare(const std::filesystem::path& program_folder, Platform platform,
                        QWidget* parent = nullptr);
 
@@ -69,7 +73,7 @@ public:
     void Set_Files();
     /// Relabels every window from the (reloaded) text table.
     void Change_Language();
-    /// Writes "Veltrano.xml" from the shared values.
+    /// Writes "Veltrano.xml" into the data folder from the shared values.
     Status Save_Setting();
     /// Enables the update timer when the internet connection and the check are both allowed.
     void Apply_Update_Timer();
@@ -94,7 +98,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate(const std::filesystem::path& program_folder);
+    void FormCreate(const ProgramFolders& folders);
     void createControls();
     void Btn_Click(QAbstractButton* sender);
     void Timer_UpdateTimer();

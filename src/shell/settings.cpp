@@ -5,6 +5,7 @@
 #include "shell/product.h"
 
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace kt {
@@ -37,6 +38,15 @@ constexpr FlagValue flag_values[] = {
     {"Double_Click_Auto_Size", &Settings::En_DblClick_AutoSize},
 };
 
+// Creates `folder` and its missing parents with access for the owner only.
+void create_private_folders(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || fs::exists(folder, ec))
+        return;
+    create_private_folders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+}
+
 std::string with_slash(std::string_view server) {
     std::string s(server);
     if (s.empty() || s.back() != '/')
@@ -61,8 +71,8 @@ Settings parse_settings(std::string_view xml_text) {
     return s;
 }
 
-Settings read_settings(const fs::path& program_folder) {
-    Result<std::string> bytes = read_file(program_folder / Settings_File_Name, Settings_Max_Bytes);
+Settings read_settings(const fs::path& data_folder) {
+    Result<std::string> bytes = read_file(data_folder / Settings_File_Name, Settings_Max_Bytes);
     if (!bytes)
         return {};
     return parse_settings(*bytes);
@@ -79,8 +89,8 @@ std::string settings_to_xml(const Settings& settings) {
     return xml_to_string(doc);
 }
 
-Status write_settings(const fs::path& program_folder, const Settings& settings) {
-    return write_file_atomic(program_folder / Settings_File_Name, settings_to_xml(settings));
+Status write_settings(const fs::path& data_folder, const Settings& settings) {
+    return write_file_atomic(data_folder / Settings_File_Name, settings_to_xml(settings));
 }
 
 Settings settings_of(const AppState& state) {
@@ -91,14 +101,25 @@ void apply_settings(AppState& state, const Settings& settings) {
     static_cast<Settings&>(state) = settings;
 }
 
-void prepare_start(AppState& state, const fs::path& program_folder) {
-    state.set_program_folder(program_folder);
+Status prepare_start(AppState& state, const ProgramFolders& folders) {
+    state.set_folders(folders.program, folders.data);
+    // The user's own folder may come to hold broker passwords and private keys: the folders
+    // this start creates for it are the user's alone.
+    if (folders.data != folders.program)
+        create_private_folders(folders.data);
     for (const fs::path* folder : {&state.Path_Master, &state.Path_Projects, &state.Path_Language}) {
         std::error_code ec;
         fs::create_directories(*folder, ec);
     }
+    const Status copied =
+        folders.shipped.empty() ? Status::success() : copy_shipped_files(folders.shipped, folders.data);
     state.Proj_Name.clear();
-    apply_settings(state, read_settings(program_folder));
+    apply_settings(state, read_settings(folders.data));
+    return copied;
+}
+
+void prepare_start(AppState& state, const fs::path& program_folder) {
+    (void)prepare_start(state, ProgramFolders{program_folder, program_folder, {}});
 }
 
 std::string home_page_url(std::string_view server) {

@@ -2,13 +2,15 @@
 
 #include "common/result.h"
 #include "shell/app_state.h"
+#include "shell/data_folder.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-// The settings document "Veltrano.xml" beside the program: the last project, the last device
-// address, the language and four flags. Nothing else of the program is kept across runs.
+// The settings document "Veltrano.xml" in the program's data folder (beside the program unless
+// it is installed): the last project, the last device address, the language and four flags.
+// Nothing else of the program is kept across runs.
 namespace kt {
 
 inline constexpr const char* Settings_File_Name = "Veltrano.xml";
@@ -20,23 +22,28 @@ inline constexpr std::size_t Settings_Max_Bytes = std::size_t{1} << 20;
 /// defaults of a missing file. A flag is on only when its text is exactly "1".
 Settings parse_settings(std::string_view xml_text);
 
-/// Reads `program_folder`/Veltrano.xml; a missing or unreadable file gives the defaults.
-Settings read_settings(const std::filesystem::path& program_folder);
+/// Reads `data_folder`/Veltrano.xml; a missing or unreadable file gives the defaults.
+Settings read_settings(const std::filesystem::path& data_folder);
 
 /// The document as the program writes it: root "Conf_Settings", the seven values in their
 /// fixed order, flags as "1" or "0", no XML declaration.
 std::string settings_to_xml(const Settings& settings);
 
-/// Writes `program_folder`/Veltrano.xml whole or not at all.
-Status write_settings(const std::filesystem::path& program_folder, const Settings& settings);
+/// Writes `data_folder`/Veltrano.xml whole or not at all.
+Status write_settings(const std::filesystem::path& data_folder, const Settings& settings);
 
 /// The settings part of the shared values, and back.
 Settings settings_of(const AppState& state);
 void apply_settings(AppState& state, const Settings& settings);
 
-/// Start-up steps of the shared values without a window: sets the folders from
-/// `program_folder`, creates MASTER, PROJECTS and LANGUAGE when missing (a failure shows up
-/// later, where a file is needed), and reads the settings.
+/// Start-up steps of the shared values without a window: sets the folders, creates MASTER,
+/// PROJECTS and LANGUAGE in the data folder when missing (a failure shows up later, where a file
+/// is needed), copies the files that come with the program into a data folder of its own (see
+/// copy_shipped_files; the result names the files that could not be copied), and reads the
+/// settings. A data folder that is not the program folder is created for its user alone.
+Status prepare_start(AppState& state, const ProgramFolders& folders);
+
+/// prepare_start of a program that keeps its files beside itself.
 void prepare_start(AppState& state, const std::filesystem::path& program_folder);
 
 /// The update check runs only when the internet connection and the check are both allowed.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <pugixml.hpp>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -104,16 +105,24 @@ std::string Compile_XML_Parameter_New_Boot(const Boot_Parameters& p) {
     return xml_to_string(doc);
 }
 
-Status write_boot_document(const fs::path& program_folder, const Boot_Parameters& parameters) {
-    return write_file_atomic(program_folder / Boot_Document_File, Compile_XML_Parameter_New_Boot(parameters));
+Status write_boot_document(const fs::path& folder, const Boot_Parameters& parameters) {
+    return write_file_atomic(folder / Boot_Document_File, Compile_XML_Parameter_New_Boot(parameters));
 }
 
-fs::path updater_program(const fs::path& program_folder) {
+fs::path updater_program(const fs::path& folder) {
 #ifdef _WIN32
-    return program_folder / "Ethernet_Update.exe";
+    return folder / "Ethernet_Update.exe";
 #else
-    return program_folder / "Ethernet_Update";
+    return folder / "Ethernet_Update";
 #endif
+}
+
+fs::path find_updater(const fs::path& program_folder, const fs::path& data_folder) {
+    const fs::path beside_program = updater_program(program_folder);
+    std::error_code ec;
+    if (fs::is_regular_file(beside_program, ec))
+        return beside_program;
+    return updater_program(data_folder);
 }
 
 } // namespace kt

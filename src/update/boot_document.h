@@ -47,10 +47,16 @@ struct Boot_Parameters {
 /// File names use this platform's separators.
 std::string Compile_XML_Parameter_New_Boot(const Boot_Parameters& parameters);
 
-/// Writes the document to `program_folder`/Ethernet_Update.xml whole or not at all.
-Status write_boot_document(const std::filesystem::path& program_folder, const Boot_Parameters& parameters);
+/// Writes the document to `folder`/Ethernet_Update.xml whole or not at all: the folder the
+/// updater is started in (the program's data folder).
+Status write_boot_document(const std::filesystem::path& folder, const Boot_Parameters& parameters);
 
-/// The external updater in the program folder: "Ethernet_Update" (".exe" on Windows).
-std::filesystem::path updater_program(const std::filesystem::path& program_folder);
+/// The external updater in a folder: "Ethernet_Update" (".exe" on Windows).
+std::filesystem::path updater_program(const std::filesystem::path& folder);
+
+/// The updater to start: the one beside the program when it is there, otherwise the one in the
+/// data folder, which is also where an absent updater is to be placed.
+std::filesystem::path find_updater(const std::filesystem::path& program_folder,
+                                   const std::filesystem::path& data_folder);
 
 } // namespace kt

@@ -219,14 +219,15 @@ void TFBoot::handOver(const std::string& address) {
     const Boot_Parameters parameters{address, update_option_of(state_.Update_Option), state_.Update_Read_Back,
                                      state_.Path_Master, state_.Path_Conf};
     // A document that could not be written must not send the updater off with an older one.
-    if (const Status written = write_boot_document(state_.Path_Exe, parameters); !written) {
+    if (const Status written = write_boot_document(state_.Path_Data, parameters); !written) {
         platform_.boxes.error(this, qs(written.error().message));
         return;
     }
-    const std::filesystem::path updater = updater_program(state_.Path_Exe);
+    const std::filesystem::path updater = find_updater(state_.Path_Exe, state_.Path_Data);
     if (!start_program_)
         return;
-    if (const Status started = start_program_(path_qs(updater), {}, path_qs(state_.Path_Exe)); !started)
+    // The updater takes its job from the document in the folder it is started in.
+    if (const Status started = start_program_(path_qs(updater), {}, path_qs(state_.Path_Data)); !started)
         platform_.boxes.error(this, QStringLiteral("The updater \"%1\" could not be started: %2")
                                         .arg(path_qs(updater), qs(started.error().message)));
 }

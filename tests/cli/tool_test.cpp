@@ -1,9 +1,12 @@
 #include "cli/tool.h"
 
+#include "common/text.h"
 #include "params/pargen_document.h"
+#include "shell/product.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tool_run.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <streambuf>
@@ -29,6 +32,57 @@ TEST(Tool, HelpAndUsageErrors) {
         EXPECT_FALSE(r.err.empty());
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// 'kt40551 help' gives every command of the tool one line, its usage and the first line of
+// what 'kt40551 help COMMAND' says about it; the completion and the manual page rely on both.
+TEST(Tool, HelpListsEveryCommandOnOneLine) {
+    const ToolRun r = run({"help"});
+    ASSERT_EQ(r.code, Exit_Ok);
+    EXPECT_EQ(r.out.rfind("kt40551 " + std::string(SW_Version) + " - ", 0), 0u) << r.out;
+    const std::vector<std::string> lines = lines_of(r.out);
+    auto line = std::find(lines.begin(), lines.end(), "Commands:");
+    ASSERT_NE(line, lines.end()) << r.out;
+    std::vector<std::string> names;
+    for (++line; line != lines.end() && !line->empty(); ++line) {
+        const std::string prefix = "  kt40551 ";
+        ASSERT_EQ(line->rfind(prefix, 0), 0u) << "a continuation line: " << *line;
+        const std::string name = line->substr(prefix.size(), line->find(' ', prefix.size()) - prefix.size());
+        names.push_back(name);
+
+        const ToolRun about = run({"help", name});
+        ASSERT_EQ(about.code, Exit_Ok) << name;
+        const std::vector<std::string> text = lines_of(about.out);
+        ASSERT_GE(text.size(), 3u) << about.out;
+        ASSERT_EQ(text[0].rfind("Usage: kt40551 " + name, 0), 0u) << about.out;
+        EXPECT_TRUE(text[1].empty()) << about.out;
+        const std::string usage = text[0].substr(std::string("Usage: kt40551 ").size());
+        EXPECT_EQ(line->rfind(prefix + usage + "  ", 0), 0u) << *line;
+        const std::string summary(trim(text[2]));
+        EXPECT_TRUE(line->ends_with("  " + summary)) << *line << " / " << summary;
+    }
+    for (const char* command : {"compile", "check", "export", "import", "texts", "help", "--version"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), command), 1) << command;
+
+    const ToolRun unknown = run({"help", "frobnicate"});
+    EXPECT_EQ(unknown.code, Exit_Usage);
+    EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos) << unknown.err;
+    EXPECT_TRUE(unknown.out.empty());
+}
+
+TEST(Tool, VersionOfTheBuild) {
+    const ToolRun r = run({"--version"});
+    EXPECT_EQ(r.code, Exit_Ok);
+    EXPECT_EQ(r.out, "kt40551 " + std::string(SW_Version) + "\n");
+    EXPECT_EQ(run({"--version", "extra"}).code, Exit_Usage);
 }
 
 // Takes a few bytes and then fails, as a full disk or a closed pipe does.

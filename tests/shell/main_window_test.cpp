@@ -298,7 +298,7 @@ TEST_F(MainWindow, WebAddressesOpenThroughTheDesktop) {
 
     // The About window's address label opens the same page, and OK closes it.
     when_shown<TFAbout>([](TFAbout* about) {
-        EXPECT_EQ(about->size(), QSize(425, 148));
+        EXPECT_EQ(about->size(), QSize(425, 166)) << "one line more than 148 pixels: the folder in use";
         EXPECT_EQ(about->windowTitle(), QStringLiteral("About..."));
         click_label(about->findChild<QLabel*>(QStringLiteral("Label4")));
         about->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
@@ -306,6 +306,62 @@ TEST_F(MainWindow, WebAddressesOpenThroughTheDesktop) {
     click("Btn_Info");
     ASSERT_EQ(fake.opened.size(), 2u);
     EXPECT_EQ(fake.opened[1], home);
+}
+
+// An installed configurator keeps its files in its user's data folder: it starts with the
+// languages the package ships, writes its settings there, and the About window names the
+// folder and opens it. Nothing is written beside the program.
+TEST_F(MainWindow, InstalledProgramKeepsItsFilesInTheUserFolder) {
+    const fs::path program = dir.path() / "usr" / "bin";
+    const fs::path shipped = dir.path() / "usr" / "share" / "kt40551";
+    const fs::path data = dir.path() / "home" / ".local" / "share" / "kt40551";
+    fs::create_directories(program);
+    fs::create_directories(shipped / "LANGUAGE");
+    std::ofstream(shipped / "LANGUAGE" / "Italiano.lng") << "STR0 = Inizio\n";
+    fs::create_directories(data);
+    Settings remembered;
+    remembered.Cur_Language = "Italiano";
+    ASSERT_TRUE(write_settings(data, remembered).ok());
+
+    window = std::make_unique<TFVeltranoFirmWare>(ProgramFolders{program, data, shipped}, fake.platform());
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(window->state().Path_Data, data);
+    EXPECT_EQ(window->state().Path_Projects, data / "PROJECTS");
+    EXPECT_EQ(label("L_Begin"), QStringLiteral("Inizio")) << "the copied language file is loaded";
+
+    when_shown<TFAbout>([&](TFAbout* about) {
+        auto* folder = about->findChild<QLabel*>(QStringLiteral("L_Folder"));
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->toolTip(), QString::fromStdString(data.string()));
+        EXPECT_TRUE(folder->text().endsWith(QStringLiteral("kt40551"))) << folder->text().toStdString();
+        EXPECT_LE(folder->geometry().right(), about->width()) << "a long folder is shortened";
+        click_label(folder);
+        about->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+    });
+    click("Btn_Info");
+    ASSERT_EQ(fake.opened.size(), 1u);
+    EXPECT_EQ(fake.opened[0], QUrl::fromLocalFile(QString::fromStdString(data.string())));
+
+    window->close();
+    EXPECT_EQ(read_settings(data).Cur_Language, "Italiano");
+    EXPECT_TRUE(fs::is_empty(program));
+}
+
+TEST_F(MainWindow, ShippedFilesThatCannotBeCopiedAreReported) {
+    const fs::path shipped = dir.path() / "shipped";
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(shipped / "LANGUAGE");
+    std::ofstream(shipped / "LANGUAGE" / "English.lng") << "STR0 = Begin\n";
+    fs::create_directories(data);
+    std::ofstream(data / "LANGUAGE") << "a file where the folder belongs";
+
+    window = std::make_unique<TFVeltranoFirmWare>(ProgramFolders{dir.path() / "bin", data, shipped},
+                                                  fake.platform());
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QStringLiteral("English.lng")))
+        << fake.boxes_shown[0].text.toStdString();
+    EXPECT_EQ(label("L_Begin"), text(0)) << "the program goes on with its built-in texts";
 }
 
 TEST_F(MainWindow, DialogsShowCentredOnTheScreen) {

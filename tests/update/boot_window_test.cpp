@@ -281,6 +281,37 @@ TEST_F(BootWindow, TheUpdaterFindsItsDocumentInItsWorkingFolder) {
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
 }
 
+// An installed configurator writes the updater's document into its data folder and starts
+// the updater there: the one beside the program when it is there, else the data folder's.
+TEST_F(BootWindow, AnInstalledProgramHandsOverInItsDataFolder) {
+    const fs::path program = dir.path() / "usr" / "bin";
+    const fs::path data = dir.path() / "home" / "kt40551";
+    fs::create_directories(program);
+    state.set_folders(program, data);
+    state.Path_Conf = state.Path_Projects / "Plant";
+    fs::create_directories(state.Path_Conf / "bin");
+    fake.echo.otherwise = Reply{24};
+    open();
+    type_address({"10", "0", "0", "7"});
+    const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+
+    child<QPushButton>("Btn_Update")->click();
+    ASSERT_EQ(fake.started.size(), 1u);
+    EXPECT_EQ(fake.started[0].program, q(data / "Ethernet_Update")) << "where an absent updater belongs";
+    EXPECT_EQ(fake.started[0].working_folder, q(data));
+    EXPECT_EQ(*read_file(data / "Ethernet_Update.xml", Any_Size),
+              Compile_XML_Parameter_New_Boot({"10.0.0.7", Update_Option::Firmware_And_Configuration, true,
+                                              data / "MASTER", data / "PROJECTS" / "Plant"}));
+    EXPECT_TRUE(fs::is_empty(program));
+
+    std::ofstream(program / "Ethernet_Update") << "#!/bin/sh\n";
+    child<QPushButton>("Btn_Update")->click();
+    ASSERT_EQ(fake.started.size(), 2u);
+    EXPECT_EQ(fake.started[1].program, q(program / "Ethernet_Update")) << "beside the program first";
+    EXPECT_EQ(fake.started[1].working_folder, q(data));
+    EXPECT_TRUE(fake.boxes_shown.empty());
+}
+
 TEST_F(BootWindow, AFailedDocumentWriteIsShownAndNothingStarted) {
     fs::create_directories(document() / "blocked");
     fake.echo.otherwise = Reply{24};
