@@ -12,9 +12,15 @@ KT_PACKAGES=(
     mosquitto
 )
 
+# What scripts/package.sh needs besides: dpkg-shlibdeps for the package's dependencies, lintian
+# and file to check it.
+KT_PACKAGING_PACKAGES=(dpkg-dev lintian file)
+
 kt_missing_packages() {
+    # kt_missing_packages [PACKAGE...]: of the given packages (default KT_PACKAGES), those not installed
+    [ $# -gt 0 ] || set -- "${KT_PACKAGES[@]}"
     local p
-    for p in "${KT_PACKAGES[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             echo "$p"
         fi
@@ -22,8 +28,10 @@ kt_missing_packages() {
 }
 
 kt_install_packages() {
+    # kt_install_packages [PACKAGE...]: installs those of the given packages (default KT_PACKAGES)
+    # that are missing
     local missing
-    missing=$(kt_missing_packages)
+    missing=$(kt_missing_packages "$@")
     [ -z "$missing" ] && return 0
     echo "Installing missing Debian packages:" $missing
     local sudo=()

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The bash completion of kt40551 offers the commands the tool's help lists, and for each
+# argument what its place in the command's usage asks for.
+#   completion_test.sh KT40551 COMPLETION_FILE
+tool=$(realpath "$1")
+completion=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+PATH="$(dirname "$tool"):$PATH"
+# shellcheck source=/dev/null
+source "$completion"
+cd "$dir" || exit 1
+mkdir Plant4 Plant5
+touch topics.csv
+
+completions() { # WORD...: what the completion offers for the last word, sorted, one line
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMPREPLY=()
+    _kt40551 kt40551 "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' '
+}
+
+fails=0
+cases=0
+expect() { # EXPECTED WORD...
+    local expected=$1 got
+    shift
+    got=$(completions "$@")
+    cases=$((cases + 1))
+    if [ "$got" != "$expected" ]; then
+        echo "FAIL: '$*'<TAB>: expected '$expected', got '$got'"
+        fails=$((fails + 1))
+    fi
+}
+
+commands=$(kt40551 help | sed -n 's/^  kt40551 \([^ ]*\).*/\1/p' | sort | paste -sd' ')
+[ -n "$commands" ] || {
+    echo "FAIL: kt40551 help lists no commands"
+    exit 1
+}
+expect "$commands" kt40551 ""
+expect "compile" kt40551 co
+expect "--force" kt40551 compile --
+expect "Plant4 Plant5" kt40551 compile P
+expect "Plant4 Plant5" kt40551 compile --force ""
+expect "" kt40551 compile Plant4 ""
+expect "--all" kt40551 check -
+expect "publish read subscribe write" kt40551 export Plant4 ""
+expect "subscribe" kt40551 import Plant4 s
+expect "topics.csv" kt40551 export Plant4 publish t
+expect "" kt40551 export Plant4 publish topics.csv ""
+expect "Plant4 Plant5 topics.csv" kt40551 texts --language ""
+expect "--language" kt40551 texts --l
+expect "export" kt40551 help ex
+expect "" kt40551 --version ""
+expect "" kt40551 frobnicate ""
+
+if [ "$fails" -ne 0 ]; then
+    echo "$fails of $cases failed"
+    exit 1
+fi
+echo "$cases passed"
