@@ -6,6 +6,7 @@
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "tables/csv_command.h"
+#include "tables/map_command.h"
 
 #include <algorithm>
 #include <new>
@@ -50,6 +51,11 @@ constexpr Command commands[] = {
      "checks every rule as the table's window does on OK first; on any problem nothing is\n"
      "written and each is printed as FILE:ROW:COLUMN: message",
      cmd_import},
+    {"map", "map PROJECT_DIR [--svg FILE]",
+     "print the data map: which bytes of the gateway's input and output arrays each rule and topic\n"
+     "      fills or takes, then the findings (overlaps, data that never changes or goes nowhere);\n"
+     "      with --svg also draw it as a picture into FILE",
+     cmd_map},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"
      "with --language, the table after loading FILE over the built-in English texts",

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "params/pargen_check.h"
 #include "shell/project_layout.h"
+#include "tables/data_map.h"
 #include "tables/table_check.h"
 
 #include <ostream>
@@ -27,7 +28,9 @@ const DocumentCheck Document_Checks[] = {
 
 // Looks across the project whose findings are warnings: each names what may go wrong in the
 // gateway and never stops a compile. One line each, after the documents.
-const std::vector<DocumentCheck> Advisory_Checks = {};
+const std::vector<DocumentCheck> Advisory_Checks = {
+    {"Data map", check_data_map},
+};
 
 std::string advisory_text(const DocumentCheckLine& line, const std::string& finding) {
     return std::string(line.document) + ": warning: " + finding;

@@ -3,6 +3,7 @@
 #include "common/result.h"
 #include "image/image_types.h"
 #include "shell/project_layout.h"
+#include "tables/template_span.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,18 +47,6 @@ std::string Strip_CR_LF(std::string_view text, bool allow);
 /// Device code of a data type name (trimmed, upper case): STRING 0, INT 1, FLOAT 2, BASE64 3,
 /// SINT 4, anything else 0.
 std::uint32_t DataType_Code(std::string_view text);
-
-/// The bytes of the gateway's data area that the markers of a subscribe template address.
-struct TemplateSpan {
-    std::int64_t first_byte;
-    std::int64_t byte_span;
-    bool operator==(const TemplateSpan&) const = default;
-};
-
-/// Finds the byte span addressed by the "@" markers of a template ("@" + one skipped
-/// character + start bit + "." + bit length + "@"); nothing when the template has no marker
-/// of positive length. Markers after the 101st of positive length are ignored.
-std::optional<TemplateSpan> Scan_Template_Span(std::string_view template_text);
 
 /// Fills the access table from "ModbusTCPM_SetAccess.xml" (its bytes), in one pass of the
 /// conforming parser: the enabled read rows, then (when the working mode is not 0) the enabled

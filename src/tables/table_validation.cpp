@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "shell/text_table.h"
+#include "tables/data_ranges.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -151,7 +152,7 @@ void check_access_row(const Grid& g, int r, const AccessTexts& t, RowFailures& f
 
     // Coils and inputs pack eight points per byte; registers take two bytes each. Without a
     // type the number of points has no limit to check against.
-    const bool status = type == "COIL STATUS" || (read && type == "INPUT STATUS");
+    const bool status = status_type(type, read);
     const std::int64_t max_points = read ? (status ? 2000 : 125) : (status ? 1968 : 123);
     const std::int64_t points = number(g, r, ReadCol::NPoint);
     if (!f.failed(ReadCol::Type) && !within(points, 1, max_points))
@@ -175,9 +176,9 @@ void check_access_row(const Grid& g, int r, const AccessTexts& t, RowFailures& f
             f.fail(t.bit_col, t.bit);
         // The last byte is known only when everything it is made of passed.
         const std::int64_t bit = int_or(g.cell(r, t.bit_col), 0);
-        const std::int64_t last = status ? p + (points + bit - 1) / 8 : p + 2 * points - 1;
         if (!f.failed(t.position_col) && !f.failed(t.bit_col) && !f.failed(ReadCol::Type) &&
-            !f.failed(ReadCol::NPoint) && last >= t.byte_limit)
+            !f.failed(ReadCol::NPoint) &&
+            access_rule_range(status, p, bit, points).last_byte() >= t.byte_limit)
             f.fail(t.position_col, t.last_byte);
     }
     if (read && g.shown(ReadCol::Topic) && blank(g, r, ReadCol::Topic))

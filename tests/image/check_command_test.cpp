@@ -31,6 +31,21 @@ const std::string Missing_Line = "ParGen.xml: missing, so the gateway would get 
                                  "(Ethernet address 0.0.0.0 without DHCP, no MQTT broker); save them once in "
                                  "\"Set Communication\"\n";
 
+// The lines of the documents, without those of the advisory sections that follow them (the data
+// map has tests of its own).
+std::string documents_part(const std::string& out) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = std::min(out.find('\n', at), out.size() - 1) + 1;
+        const std::string_view line(out.data() + at, end - at);
+        if (!line.starts_with("Data map: "))
+            kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 const std::string Topics_Ok = "MQTT_Set_Topic.xml: ok\n";
 const std::string Access_Ok = "ModbusTCPM_SetAccess.xml: ok\n";
 
@@ -139,7 +154,7 @@ TEST(CheckCommand, ProjectDocuments) {
         ProjectDir project(c.documents);
         const ToolRun r = check({project.dir().string()});
         EXPECT_EQ(r.code, c.code) << c.name;
-        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(documents_part(r.out), c.out) << c.name;
         if (c.err_part)
             EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.name << ": " << r.err;
         else
@@ -178,7 +193,7 @@ TEST(CheckCommand, AllListsEveryFailure) {
     EXPECT_EQ(all.code, Exit_Failed);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(
-        all.out,
+        documents_part(all.out),
         "ParGen.xml: E_Ethernet_IP3: " + texts.text(578) + "\n" + "ParGen.xml: E_Ethernet_GAT2: " +
             texts.text(585) + "\n" + "ParGen.xml: E_NTP_Poll_Time: " + texts.text(618) + "\n" +
             "MQTT_Set_Topic.xml: MQTT_Publish row 1: DataType: !! [MQTT Publish] Data Type must be selected\n"
@@ -197,7 +212,7 @@ TEST(CheckCommand, AllListsEveryFailure) {
 
     const ToolRun first = check({project.dir().string()});
     EXPECT_EQ(first.code, Exit_Failed);
-    EXPECT_EQ(first.out,
+    EXPECT_EQ(documents_part(first.out),
               "ParGen.xml: E_Ethernet_IP3: " + texts.text(578) + "\n" +
                   "MQTT_Set_Topic.xml: Error row 1!! [MQTT Publish] Data Type must be selected\n"
                   "ModbusTCPM_SetAccess.xml: Error row 1!! [Modbus Read] Port must be between 0 and 65535\n");
@@ -205,13 +220,45 @@ TEST(CheckCommand, AllListsEveryFailure) {
     // A passing project says so with --all too; an unreadable document goes to standard error.
     ProjectDir valid(
         {.pargen = pargen_with({}), .topics = topics_doc(Valid_Publish, {}), .access = access_doc({}, {})});
-    EXPECT_EQ(check({"--all", valid.dir().string()}).out, "ParGen.xml: ok\n" + Topics_Ok + Access_Ok);
+    EXPECT_EQ(documents_part(check({"--all", valid.dir().string()}).out),
+              "ParGen.xml: ok\n" + Topics_Ok + Access_Ok);
     ProjectDir broken({.pargen = pargen_with({}), .topics = "<MQTT_Set_Topic>"});
     const ToolRun unreadable = check({"--all", broken.dir().string()});
     EXPECT_EQ(unreadable.code, Exit_Failed);
-    EXPECT_EQ(unreadable.out, "ParGen.xml: ok\n" + Access_Ok);
+    EXPECT_EQ(documents_part(unreadable.out), "ParGen.xml: ok\n" + Access_Ok);
     EXPECT_NE(unreadable.err.find("MQTT_Set_Topic.xml is not well-formed XML"), std::string::npos)
         << unreadable.err;
+}
+
+// The data map follows the documents as warnings: listed in full with --all, the first with a
+// count otherwise, and never a reason to fail.
+TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
+    ParGenValues asynchronous = new_document_values();
+    asynchronous["NTP_Poll_Time"].text = "60";
+    asynchronous["Ethernet_EN_GAT"].checked = true;
+    asynchronous["Working_Mode"].position = 1;
+    const Attrs holding = with(Valid_Read, {{"Type", "Holding Register"}, {"NPoint", "1"}});
+    ProjectDir crossed({.pargen = document_text(asynchronous),
+                        .topics = topics_doc(Valid_Publish, {}),
+                        .access = access_doc({holding, with(holding, {{"Position", "1"}})}, {})});
+    const std::string overlap =
+        "Data map: warning: Modbus_Read rows 1 and 2 both fill byte 1 of the input array";
+    const std::string nowhere =
+        "Data map: warning: Modbus_Read row 2 \"m\" fills byte 2 of the input array, which "
+        "no publish topic takes: the data goes nowhere";
+    const ToolRun all = check({"--all", crossed.dir().string()});
+    EXPECT_EQ(all.code, Exit_Ok);
+    EXPECT_EQ(all.out, "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + overlap + "\n" + nowhere + "\n");
+    const ToolRun first = check({crossed.dir().string()});
+    EXPECT_EQ(first.code, Exit_Ok);
+    EXPECT_NE(first.out.find(overlap + " (and 1 more; kt40551 map lists them all)\n"), std::string::npos)
+        << first.out;
+
+    ProjectDir clean({.pargen = pargen_with({}),
+                      .topics = topics_doc(Valid_Publish, {}),
+                      .access = access_doc({Valid_Read}, {})});
+    EXPECT_EQ(check({clean.dir().string()}).out,
+              "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Data map: ok\n");
 }
 
 TEST(CheckCommand, ArgumentsAndMissingProject) {

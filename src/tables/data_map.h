@@ -1,0 +1,119 @@
+#pragma once
+
+#include "common/result.h"
+#include "shell/document_check.h"
+#include "tables/data_ranges.h"
+#include "tables/grid.h"
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kt {
+class TextTable;
+}
+
+// The data map of a project: where its rules and topics meet in the gateway's two data arrays.
+// In the asynchronous modes the Modbus read rules fill the input array and the publish topics
+// take from it; the subscribe topics fill the output array and the write rules take from it.
+// In the synchronous mode each read rule feeds the publish topic it links to. The map names
+// what does not fit together; its findings are warnings and never stop a compile. Used by
+// `kt40551 map`, the project check and the access window's "Data map..." window.
+namespace kt {
+
+/// The gateway's two data arrays.
+enum class DataArray { Input, Output };
+
+/// A rule or topic: its table and its row, counting from 1.
+struct MapOwner {
+    TableId table;
+    int row;
+    bool operator==(const MapOwner&) const = default;
+    auto operator<=>(const MapOwner&) const = default;
+};
+
+/// One rule or topic placed in a data array.
+struct MapEntry {
+    MapOwner owner;
+    DataArray array;
+    bool fills; ///< it fills the array (read rules, subscribe topics); else it takes from it
+    DataRange range;
+    std::string kind; ///< what it moves: "Holding Register, 2 points", "Int, 2 bytes", ...
+    std::string name; ///< the topic, or the rule's mnemonic
+};
+
+/// What a finding is about.
+enum class MapFindingKind {
+    Overlap,     ///< several rules (or topics) fill the same bits
+    NeverFilled, ///< a topic or write rule takes bits that nothing fills
+    GoesNowhere, ///< a rule or topic fills bits that nothing takes
+    OutOfReach,  ///< bits the other side's table cannot address
+    NoTopicLink, ///< synchronous mode: a read rule links to no publish topic
+    NotFed,      ///< synchronous mode: a publish topic that no read rule feeds
+};
+
+/// One finding, with the rows it names and the bits it concerns.
+struct MapFinding {
+    MapFindingKind kind;
+    DataArray array;
+    std::vector<MapOwner> owners;
+    std::vector<DataRange> ranges;
+    std::string text; ///< the finding as one sentence
+};
+
+/// Synchronous mode: an enabled read rule and the publish topic it feeds.
+struct TopicLink {
+    int read_row;
+    int index;        ///< its "Index_Topic"; -1 when that is not a number
+    int publish_row;  ///< the linked topic's row, 0 when the index names none
+    std::string name; ///< the read rule's mnemonic
+};
+
+/// The map of one project.
+struct DataMap {
+    int mode = 0;
+    std::vector<MapEntry> entries;           ///< by array, then by first bit
+    std::vector<TopicLink> links;            ///< synchronous mode only
+    std::vector<std::string> publish_topics; ///< synchronous mode: the topic of each publish row
+    /// Enabled rules and topics that cannot be placed, each "TABLE row N: why".
+    std::vector<std::string> left_out;
+    std::vector<MapFinding> findings;
+};
+
+/// The four tables as their documents hold them: rows of document values at their logical
+/// columns, the read rules' topic column holding the stored "Index_Topic".
+struct MapTables {
+    int mode = 0;
+    std::span<const Row> publish;
+    std::span<const Row> subscribe;
+    std::span<const Row> read;
+    std::span<const Row> write;
+};
+
+/// Builds the map: every publish and subscribe topic and every enabled Modbus rule (a rule
+/// whose "Enable" is "Y" in any letter case, as the image compiler takes it), placed as
+/// data_ranges.h sizes them, and the findings. Disabled rules and, in the synchronous mode,
+/// subscribe topics and write rules are left out, as the compile leaves them.
+DataMap make_data_map(const MapTables& tables);
+
+/// Reads the three documents of a project folder and builds its map; fails with the reader's
+/// message when a document cannot be read.
+Result<DataMap> load_data_map(const std::filesystem::path& project_dir);
+
+/// The map as `kt40551 map` prints it: one table per array (or the topic links), the rules and
+/// topics left out, then one "warning: " line per finding.
+std::string data_map_text(const DataMap& map);
+
+/// "byte 10", "bytes 10-13", "bit 10.2" or "bits 10.2-11.1" (byte.bit).
+std::string range_text(const DataRange& range);
+
+/// The name of a row in messages: "Modbus_Read row 3".
+std::string owner_text(const MapOwner& owner);
+
+/// The project check's "Data map" section: every finding, or with Findings::First the first
+/// one and how many more there are. A document that cannot be read fails with its message.
+DocumentFindings check_data_map(const std::filesystem::path& project_dir, const TextTable& texts,
+                                Findings which = Findings::First);
+
+} // namespace kt
