@@ -5,7 +5,7 @@ set -euo pipefail
 
 KT_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format git
-    qt6-base-dev libgl-dev
+    qt6-base-dev qt6-svg-dev libgl-dev
     libpugixml-dev libexpat1-dev libcsv-dev
     libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,11 +1,14 @@
 #include "tables/access_window.h"
 
 #include "shell/app_state.h"
+#include "shell/qt_text.h"
+#include "tables/data_map_window.h"
 #include "tables/grid_model.h"
 #include "tables/grid_view.h"
 #include "tables/table_check.h"
 #include "tables/table_documents.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,6 +43,12 @@ TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(AppState& state, 
     }
     // Only the write table jumps on Enter.
     view(1)->setEnterJump([this] { return state_.En_Jump_Field; });
+    for (int page = 0; page < 2; ++page) {
+        auto* map_action = new QAction(QStringLiteral("Data map..."), view(page));
+        map_action->setObjectName(QStringLiteral("Act_DataMap"));
+        connect(map_action, &QAction::triggered, this, &TFModbus_TCP_Master_Set_Access::showDataMap);
+        view(page)->addAction(map_action);
+    }
     connect(Btn_OK, &QPushButton::clicked, this, &TFModbus_TCP_Master_Set_Access::Btn_OKClick);
     Set_Lang();
 }
@@ -101,6 +110,34 @@ bool TFModbus_TCP_Master_Set_Access::loadDocument() {
     showGrids(std::move(read), std::move(write));
     pages()->setTabVisible(1, working_mode_ != 0);
     warnRowsBeyond(read_dropped, write_dropped);
+    return true;
+}
+
+void TFModbus_TCP_Master_Set_Access::showDataMap() {
+    const Result<TopicDocument> topics = within_memory(
+        "read the topic document", [this] { return load_topic_document(state_.File_MQTT_Set_Topic); });
+    if (!topics) {
+        platform_.boxes.error(this, qs("The data map needs the topic document: " + topics.error().message));
+        return;
+    }
+    const std::vector<std::string> links = publish_topic_list(topics->publish);
+    const std::vector<Row> read = document_rows(grid(0), links);
+    const std::vector<Row> write = document_rows(grid(1), links);
+    auto* window =
+        new DataMapWindow(make_data_map({working_mode_, topics->publish, topics->subscribe, read, write}),
+                          platform_, path_qs(state_.Path_Conf / "Data_Map.svg"), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setRowHandler([this](MapOwner owner) { return showMapRow(owner); });
+    window->open();
+}
+
+bool TFModbus_TCP_Master_Set_Access::showMapRow(MapOwner owner) {
+    const int page = owner.table == TableId::ModbusRead ? 0 : owner.table == TableId::ModbusWrite ? 1 : -1;
+    if (page < 0)
+        return false;
+    pages()->setCurrentIndex(page);
+    view(page)->setCurrentCell({owner.row, page == 0 ? int{ReadCol::Position} : int{WriteCol::Position}});
+    view(page)->setFocus();
     return true;
 }
 

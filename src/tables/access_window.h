@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tables/data_map.h"
 #include "tables/table_window.h"
 
 #include <string>
@@ -38,8 +39,14 @@ protected:
     bool insertFirstColY() const override { return true; }
     std::span<const std::string> linkedTopics() const override { return topics_; }
 
+    /// The grid's "Data map...": the map of the rules as they stand (unsaved edits included)
+    /// and the saved topics, in a window of its own.
+    void showDataMap();
+
 private:
     void Btn_OKClick();
+    /// Makes a rule of the map current in its grid; false for a row of another window.
+    bool showMapRow(MapOwner owner);
 
     int working_mode_ = 0;
     std::vector<std::string> topics_;

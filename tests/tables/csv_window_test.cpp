@@ -46,7 +46,10 @@ TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
             QStringList captions;
             for (const QAction* a : grid->actions())
                 captions << a->text();
-            EXPECT_EQ(captions, QStringList({"Export table to CSV...", "Import table from CSV..."}));
+            QStringList expected({"Export table to CSV...", "Import table from CSV..."});
+            if (w == access.get())
+                expected << "Data map...";
+            EXPECT_EQ(captions, expected);
         }
     }
 }
