@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "image/check_command.h"
 #include "image/compile_command.h"
+#include "image/diff_command.h"
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "tables/csv_command.h"
@@ -41,6 +42,12 @@ constexpr Command commands[] = {
      "prints the first failure of each document, or with --all every failure, one line each\n"
      "(document, row, field, message)",
      cmd_check},
+    {"diff", "diff PROJECT_A PROJECT_B",
+     "compare two projects by meaning\n"
+     "lists the parameters that differ (old -> new; a secret only as changed), the rules added,\n"
+     "removed or changed by table and row with the fields that changed, and whether the compiled\n"
+     "banks differ; exits 0 when the projects are the same, 1 when they differ, 2 on an error",
+     cmd_diff},
     {"export", "export PROJECT_DIR TABLE [FILE]",
      "write a rule table as a CSV file\n"
      "writes a rule table (publish, subscribe, read or write) as a CSV file for spreadsheet\n"
@@ -52,9 +59,11 @@ constexpr Command commands[] = {
      "written and each is printed as FILE:ROW:COLUMN: message",
      cmd_import},
     {"map", "map PROJECT_DIR [--svg FILE]",
-     "print the data map: which bytes of the gateway's input and output arrays each rule and topic\n"
-     "      fills or takes, then the findings (overlaps, data that never changes or goes nowhere);\n"
-     "      with --svg also draw it as a picture into FILE",
+     "print where the rules and topics meet in the data arrays\n"
+     "prints which bytes of the gateway's input and output arrays each read rule, publish topic,\n"
+     "subscribe topic and write rule fills or takes, then the findings as warnings (overlaps, data\n"
+     "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
+     "the topic links); with --svg FILE it also draws the map as an SVG picture",
      cmd_map},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"

@@ -193,11 +193,12 @@ constexpr IntField mqtt_numbers[] = {
 };
 
 constexpr TextField certificates[] = {
-    {"TLS_Server_Auth_Certificate", [](TMQTT& c) -> std::string& { return c.TLS_Server_Cert; }},
-    {"TLS_Client_CA_Certificate", [](TMQTT& c) -> std::string& { return c.TLS_CA_Cert; }},
-    {"TLS_Client_Auth_Certificate", [](TMQTT& c) -> std::string& { return c.TLS_Client_Cert; }},
-    {"TLS_Client_Auth_Key", [](TMQTT& c) -> std::string& { return c.TLS_Client_Key; }},
+    {Certificate_Elements[0], [](TMQTT& c) -> std::string& { return c.TLS_Server_Cert; }},
+    {Certificate_Elements[1], [](TMQTT& c) -> std::string& { return c.TLS_CA_Cert; }},
+    {Certificate_Elements[2], [](TMQTT& c) -> std::string& { return c.TLS_Client_Cert; }},
+    {Certificate_Elements[3], [](TMQTT& c) -> std::string& { return c.TLS_Client_Key; }},
 };
+static_assert(std::size(certificates) == std::size(Certificate_Elements));
 
 void read_mqtt(TMQTT& conf, const Doc& doc) {
     for (const TextField& f : mqtt_texts)

@@ -22,6 +22,12 @@ namespace kt {
 /// cannot be read fails.
 Status Read_ParGen(pugi::xml_node root, const std::filesystem::path& project_dir, ImageState& image);
 
+/// The elements of "ParGen.xml" that name a certificate or key file of the project's
+/// Certificates folder, in the order the compile reads them.
+inline constexpr const char* Certificate_Elements[] = {"TLS_Server_Auth_Certificate",
+                                                       "TLS_Client_CA_Certificate",
+                                                       "TLS_Client_Auth_Certificate", "TLS_Client_Auth_Key"};
+
 /// The text a certificate element stands for: the lines of the named file in
 /// `project_dir`/Certificates, each ended with CR LF, or the name itself when no such file
 /// exists there. Only a bare file name is looked up, never a path leading elsewhere.

@@ -7,6 +7,7 @@
 #include "shell/project_layout.h"
 #include "shell/text_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -275,6 +276,14 @@ int pargen_element_position(std::string_view name) {
 const ParElement* find_pargen_element(std::string_view name) {
     const int p = pargen_element_position(name);
     return p < 0 ? nullptr : &Elements[p];
+}
+
+bool is_secret_element(const ParElement& element) {
+    static constexpr std::string_view secrets[] = {
+        "MQTT_Password", "WiFi_PWD",       "TLS_Client_Auth_Key", "TLS_Client_Auth_Key_Password",
+        "GSM_GPRS_PIN",  "GSM_GPRS_PIN_2", "GSM_GPRS_PASSWORD",   "GSM_GPRS_PASSWORD_2",
+    };
+    return std::find(std::begin(secrets), std::end(secrets), element.element) != std::end(secrets);
 }
 
 std::vector<std::string> list_entry_texts(const ParElement& element, const TextTable& texts) {

@@ -68,6 +68,11 @@ int pargen_element_position(std::string_view element_or_control_name);
 /// The element with this element or control name, or nullptr.
 const ParElement* find_pargen_element(std::string_view element_or_control_name);
 
+/// True for the elements that hold a secret: the passwords, the key's pass phrase, the SIM PINs
+/// and the client key (which may hold the key itself). Nothing outside the parameter window
+/// shows their values.
+bool is_secret_element(const ParElement& element);
+
 /// The texts of an element's list entries as the window shows them.
 std::vector<std::string> list_entry_texts(const ParElement& element, const TextTable& texts);
 
