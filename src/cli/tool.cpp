@@ -8,6 +8,7 @@
 #include "shell/texts_command.h"
 #include "tables/csv_command.h"
 #include "tables/map_command.h"
+#include "update/history_command.h"
 
 #include <algorithm>
 #include <new>
@@ -58,6 +59,13 @@ constexpr Command commands[] = {
      "checks every rule as the table's window does on OK first; on any problem nothing is\n"
      "written and each is printed as FILE:ROW:COLUMN: message",
      cmd_import},
+    {"history", "history PROJECT_DIR [--device ADDRESS]",
+     "list the hand-offs to the updater\n"
+     "prints the project's record of every hand-off to the updater (Update_Log.csv); with --device\n"
+     "the last configuration handed over for that device and whether the project's bank files and\n"
+     "a compile of its documents now still match it (exit 0 when the compile matches, 1 when it\n"
+     "does not or no configuration was handed over)",
+     cmd_history},
     {"map", "map PROJECT_DIR [--svg FILE]",
      "print where the rules and topics meet in the data arrays\n"
      "prints which bytes of the gateway's input and output arrays each read rule, publish topic,\n"

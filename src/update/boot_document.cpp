@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Firmware_File = "Sim40551.sim";
-
 // What sets the three kinds of transfer apart; every other child of an operation is the same
 // for all of them.
 struct Transfer {
@@ -96,7 +94,7 @@ std::string Compile_XML_Parameter_New_Boot(const Boot_Parameters& p) {
     const bool configuration = p.option != Update_Option::Firmware;
     const fs::path bin = p.project_folder / Bin_Folder;
     if (firmware)
-        add_operation(operations, Firmware_Transfer, p.master_folder / Firmware_File, p.read_back,
+        add_operation(operations, Firmware_Transfer, firmware_file(p.master_folder), p.read_back,
                       p.option == Update_Option::Firmware);
     if (configuration) {
         add_operation(operations, Bank1_Transfer, bin / Bank1_File, p.read_back, false);
@@ -107,6 +105,10 @@ std::string Compile_XML_Parameter_New_Boot(const Boot_Parameters& p) {
 
 Status write_boot_document(const fs::path& folder, const Boot_Parameters& parameters) {
     return write_file_atomic(folder / Boot_Document_File, Compile_XML_Parameter_New_Boot(parameters));
+}
+
+fs::path firmware_file(const fs::path& master_folder) {
+    return master_folder / "Sim40551.sim";
 }
 
 fs::path updater_program(const fs::path& folder) {

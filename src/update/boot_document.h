@@ -51,6 +51,9 @@ std::string Compile_XML_Parameter_New_Boot(const Boot_Parameters& parameters);
 /// updater is started in (the program's data folder).
 Status write_boot_document(const std::filesystem::path& folder, const Boot_Parameters& parameters);
 
+/// The firmware file the updater transfers: "Sim40551.sim" in the master folder.
+std::filesystem::path firmware_file(const std::filesystem::path& master_folder);
+
 /// The external updater in a folder: "Ethernet_Update" (".exe" on Windows).
 std::filesystem::path updater_program(const std::filesystem::path& folder);
 

@@ -6,6 +6,7 @@
 #include "shell/text_table.h"
 #include "shell/window_style.h"
 #include "update/boot_document.h"
+#include "update/update_log.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,18 +219,34 @@ void TFBoot::handOver(const std::string& address) {
     state_.Update_Read_Back = CB_Update_Option_Read_Back->isChecked();
     const Boot_Parameters parameters{address, update_option_of(state_.Update_Option), state_.Update_Read_Back,
                                      state_.Path_Master, state_.Path_Conf};
+    // The files are hashed as they are handed over, before the updater can read them.
+    UpdateRecord record = hand_off_record(parameters, std::chrono::system_clock::now());
     // A document that could not be written must not send the updater off with an older one.
     if (const Status written = write_boot_document(state_.Path_Data, parameters); !written) {
         platform_.boxes.error(this, qs(written.error().message));
+        recordHandOff(record);
         return;
     }
     const std::filesystem::path updater = find_updater(state_.Path_Exe, state_.Path_Data);
-    if (!start_program_)
-        return;
-    // The updater takes its job from the document in the folder it is started in.
-    if (const Status started = start_program_(path_qs(updater), {}, path_qs(state_.Path_Data)); !started)
-        platform_.boxes.error(this, QStringLiteral("The updater \"%1\" could not be started: %2")
-                                        .arg(path_qs(updater), qs(started.error().message)));
+    if (start_program_) {
+        // The updater takes its job from the document in the folder it is started in.
+        const Status started = start_program_(path_qs(updater), {}, path_qs(state_.Path_Data));
+        record.updater_started = started.ok();
+        if (!started)
+            platform_.boxes.error(this, QStringLiteral("The updater \"%1\" could not be started: %2")
+                                            .arg(path_qs(updater), qs(started.error().message)));
+    }
+    recordHandOff(record);
+}
+
+// The record is written after the updater has run, so a failure to write it is only reported.
+void TFBoot::recordHandOff(const UpdateRecord& record) {
+    const Status appended =
+        within_memory("record the update", [&] { return append_update_record(state_.Path_Conf, record); });
+    if (!appended)
+        platform_.boxes.warning(this,
+                                QStringLiteral("The update was not recorded in %1: %2")
+                                    .arg(QString::fromLatin1(Update_Log_File), qs(appended.error().message)));
 }
 
 } // namespace kt

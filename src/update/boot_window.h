@@ -19,6 +19,7 @@ namespace kt {
 
 struct AppState;
 class TextTable;
+struct UpdateRecord;
 
 /// Starts a program with its arguments in a working folder and waits for it, as the main window's
 /// Start_Program does; fails with the reason when the program could not be started.
@@ -26,7 +27,8 @@ using Program_Start = std::function<Status(const QString& program, const QString
                                            const QString& working_folder)>;
 
 /// The update window: the gateway's address, what to update and whether to read it back. It
-/// pings the gateway, writes the updater's parameter document and starts the updater.
+/// pings the gateway, writes the updater's parameter document, starts the updater and records
+/// the hand-off in the project's "Update_Log.csv".
 class TFBoot : public QDialog {
     Q_OBJECT
 
@@ -52,6 +54,7 @@ private:
     void Btn_UpdateClick();
     Ping_Outcome Send_Ping(const std::string& address);
     void handOver(const std::string& address);
+    void recordHandOff(const UpdateRecord& record);
     std::string address_text() const;
     QString text(int index) const;
 

@@ -8,6 +8,7 @@
 #include "shell/text_table.h"
 #include "test_support/temp_dir.h"
 #include "update/boot_document.h"
+#include "update/update_log.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -322,6 +325,68 @@ TEST_F(BootWindow, AFailedDocumentWriteIsShownAndNothingStarted) {
     EXPECT_TRUE(fake.boxes_shown[0].text.contains(QStringLiteral("Ethernet_Update.xml")))
         << fake.boxes_shown[0].text.toStdString();
     EXPECT_TRUE(fake.started.empty());
+}
+
+// Every hand-off adds a line to the project's record: the files handed over with their hashes and
+// whether the updater started.
+TEST_F(BootWindow, EveryHandOffIsRecorded) {
+    ASSERT_TRUE(write_file_atomic(state.Path_Conf / "bin" / "bank1.bin", "one").ok());
+    ASSERT_TRUE(write_file_atomic(state.Path_Conf / "bin" / "bank2.bin", "two").ok());
+    fake.echo.otherwise = Reply{24};
+    open();
+    type_address({"10", "0", "0", "7"});
+    child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
+    child<QPushButton>("Btn_Update")->click();
+    fake.start_succeeds = false;
+    child<QComboBox>("CB_Update_Options")->setCurrentIndex(0);
+    child<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(false);
+    child<QPushButton>("Btn_Update")->click();
+
+    const Result<std::vector<UpdateRecord>> log = load_update_log(state.Path_Conf);
+    ASSERT_TRUE(log.ok()) << log.error().message;
+    ASSERT_EQ(log->size(), 2u);
+    const UpdateRecord& configuration = (*log)[0];
+    EXPECT_EQ(configuration.device, "10.0.0.7");
+    EXPECT_EQ(configuration.option, "Configuration");
+    EXPECT_TRUE(configuration.read_back);
+    EXPECT_EQ(configuration.sha256, (std::array<std::string, 3>{"", sha256_hex("one"), sha256_hex("two")}));
+    EXPECT_TRUE(configuration.updater_started);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$)"))
+                    .match(QString::fromStdString(configuration.time))
+                    .hasMatch())
+        << configuration.time;
+    const UpdateRecord& both = (*log)[1];
+    EXPECT_EQ(both.option, "Firmware + Configuration");
+    EXPECT_FALSE(both.read_back);
+    EXPECT_EQ(both.sha256[0], Missing_File_Hash) << "there is no firmware file in the master folder";
+    EXPECT_FALSE(both.updater_started);
+}
+
+// A record that cannot be written is shown once the updater has run; the update itself goes on.
+TEST_F(BootWindow, AFailedRecordIsShownButNeverStopsTheUpdate) {
+    fs::create_directories(state.Path_Conf / Update_Log_File / "in the way");
+    fake.echo.otherwise = Reply{24};
+    open();
+    type_address({"10", "0", "0", "7"});
+    child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(fake.started.size(), 1u);
+    EXPECT_TRUE(fs::exists(document()));
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
+    EXPECT_TRUE(fake.boxes_shown[0].text.startsWith(
+        QStringLiteral("The update was not recorded in Update_Log.csv: ")))
+        << fake.boxes_shown[0].text.toStdString();
+
+    // A project folder the program may not write to (a user without root rights).
+    fs::remove_all(state.Path_Conf / Update_Log_File);
+    fs::permissions(state.Path_Conf, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(state.Path_Conf.c_str(), W_OK) == 0)
+        return;
+    fake.boxes_shown.clear();
+    child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(fake.started.size(), 2u);
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
 }
 
 } // namespace
