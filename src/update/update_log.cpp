@@ -208,6 +208,14 @@ UpdateRecord hand_off_record(const Boot_Parameters& p, std::chrono::system_clock
     return r;
 }
 
+std::string update_log_text(std::span<const UpdateRecord> records) {
+    const CsvRecord header(Column_Names.begin(), Column_Names.end());
+    std::string text = std::string(Utf8_Bom) + csv_line(header, ',');
+    for (const UpdateRecord& r : records)
+        text += csv_line(record_fields(r, header), ',');
+    return text;
+}
+
 Status append_update_record(const fs::path& project_dir, const UpdateRecord& record) {
     const fs::path file = project_dir / Update_Log_File;
     std::string bytes;
@@ -221,11 +229,8 @@ Status append_update_record(const fs::path& project_dir, const UpdateRecord& rec
     const std::string_view text = std::string_view(bytes).starts_with(Utf8_Bom)
                                       ? std::string_view(bytes).substr(Utf8_Bom.size())
                                       : bytes;
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
-        const CsvRecord header(Column_Names.begin(), Column_Names.end());
-        return write_file_atomic(file, std::string(Utf8_Bom) + csv_line(header, ',') +
-                                           csv_line(record_fields(record, header), ','));
-    }
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return write_file_atomic(file, update_log_text({&record, 1}));
     // A file that a spreadsheet program saved keeps its separator and its order of columns.
     const char separator = csv_separator(text);
     const Result<std::vector<CsvRecord>> header =

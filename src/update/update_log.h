@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,10 @@ Result<std::string> sha256_file(const std::filesystem::path& path);
 /// The record of a hand-off about to be made (the updater not started yet): the time, the
 /// parameters and the SHA-256 of each file the option hands over.
 UpdateRecord hand_off_record(const Boot_Parameters& parameters, std::chrono::system_clock::time_point now);
+
+/// A record file holding `records`: a byte-order mark, the header, then one line each, comma
+/// separated with CR LF line ends.
+std::string update_log_text(std::span<const UpdateRecord> records);
 
 /// Adds one line to the project's record, written whole or not at all: a new file gets a
 /// byte-order mark and the header first; an existing one keeps its separator.
