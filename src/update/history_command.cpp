@@ -99,8 +99,11 @@ int print_device(std::ostream& out, const fs::path& project, const std::vector<U
     out << "Last configuration handed to the updater for " << device << ": " << last->time << " ("
         << last->option << ", Read Back " << (last->read_back ? "on" : "off") << ")\n";
     for (std::size_t f = 0; f < Handed_File_Count; ++f)
-        if (!last->sha256[f].empty())
-            out << "  " << File_Names[f] << "  " << last->sha256[f] << "\n";
+        if (!last->sha256[f].empty()) {
+            out << "  ";
+            cell(out, File_Names[f], 9);
+            out << last->sha256[f] << "\n";
+        }
     if (latest_any != last)
         out << "Later hand-offs for it sent no configuration; the last was at " << latest_any->time << ".\n";
 
