@@ -292,14 +292,19 @@ void build_asynchronous(const MapTables& t, DataMap& map) {
         else
             map.left_out.push_back(owner_text({table, row}) + ": " + why);
     };
-    for (std::size_t i = 0; i < t.read.size(); ++i) {
-        const Row& row = t.read[i];
-        if (!enabled(row))
-            continue;
-        const std::optional<DataRange> range = access_row_range(Read_Table, row, &why);
-        place(TableId::ModbusRead, static_cast<int>(i) + 1, range, DataArray::Input, true,
-              access_kind(row, true), row[ReadCol::Mnemonic]);
-    }
+    // The enabled rules of an access table; the compile leaves the others out too.
+    const auto place_rules = [&](std::span<const Row> rows, const TableDesc& table, DataArray array,
+                                 bool fills) {
+        const bool read = table.id == TableId::ModbusRead;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!enabled(rows[i]))
+                continue;
+            const std::optional<DataRange> range = access_row_range(table, rows[i], &why);
+            place(table.id, static_cast<int>(i) + 1, range, array, fills, access_kind(rows[i], read),
+                  rows[i][static_cast<std::size_t>(table.column_count() - 1)]); // its mnemonic
+        }
+    };
+    place_rules(t.read, Read_Table, DataArray::Input, true);
     for (std::size_t i = 0; i < t.publish.size(); ++i) {
         const Row& row = t.publish[i];
         const std::optional<DataRange> range = publish_row_range(row, &why);
@@ -313,14 +318,7 @@ void build_asynchronous(const MapTables& t, DataMap& map) {
         place(TableId::Subscribe, static_cast<int>(i) + 1, range, DataArray::Output, true,
               topic_kind(row, SubCol::DataType, SubCol::Dimension, from_template), row[SubCol::Topic]);
     }
-    for (std::size_t i = 0; i < t.write.size(); ++i) {
-        const Row& row = t.write[i];
-        if (!enabled(row))
-            continue;
-        const std::optional<DataRange> range = access_row_range(Write_Table, row, &why);
-        place(TableId::ModbusWrite, static_cast<int>(i) + 1, range, DataArray::Output, false,
-              access_kind(row, false), row[WriteCol::Mnemonic]);
-    }
+    place_rules(t.write, Write_Table, DataArray::Output, false);
     add_array_findings(map.entries, Input_Sides, map.findings);
     add_array_findings(map.entries, Output_Sides, map.findings);
     std::stable_sort(map.entries.begin(), map.entries.end(), [](const MapEntry& a, const MapEntry& b) {
@@ -439,7 +437,12 @@ std::string data_map_text(const DataMap& map) {
         for (const TopicLink& l : map.links) {
             out += "  ";
             cell(out, owner_text({TableId::ModbusRead, l.read_row}), 20);
-            out += l.publish_row > 0 ? "-> " + owner_text({TableId::Publish, l.publish_row}) : "-> no topic";
+            cell(out, l.name, 24);
+            if (l.publish_row > 0)
+                out += "-> " + owner_text({TableId::Publish, l.publish_row}) + "  " +
+                       map.publish_topics[static_cast<std::size_t>(l.publish_row - 1)];
+            else
+                out += "-> no topic";
             out += "\n";
         }
         if (map.links.empty())
@@ -465,7 +468,10 @@ std::string data_map_text(const DataMap& map) {
                 cell(out, range_cell(e.range), 11);
                 cell(out, owner_text(e.owner), 20);
                 cell(out, e.kind, 34);
-                out += e.name + "\n";
+                out += e.name;
+                // A rule without a mnemonic leaves no blanks at the end of its line.
+                out.erase(out.find_last_not_of(' ') + 1);
+                out += "\n";
             }
             if (rows == 0)
                 out += "  (nothing placed in it)\n";

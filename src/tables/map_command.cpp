@@ -11,29 +11,20 @@
 namespace kt {
 
 int cmd_map(const ToolCall& call) {
-    std::optional<std::string> folder;
-    std::optional<std::string> svg;
-    bool usage_ok = true;
-    for (std::size_t i = 0; i < call.args.size(); ++i) {
-        const std::string& arg = call.args[i];
-        if (arg == "--svg" && !svg && i + 1 < call.args.size() && !call.args[i + 1].empty())
-            svg = call.args[++i];
-        else if (!folder && !arg.empty() && !arg.starts_with("--"))
-            folder = arg;
-        else
-            usage_ok = false;
-    }
-    if (!usage_ok || !folder) {
+    const std::optional<FolderAndOption> args = folder_and_option(call.args, "--svg");
+    if (!args) {
         call.err << "kt40551 map: expected the project folder and at most one --svg FILE\n"
                     "usage: kt40551 map PROJECT_DIR [--svg FILE]\n";
         return Exit_Usage;
     }
+    const std::string& folder = args->folder;
+    const std::optional<std::string>& svg = args->value;
     std::error_code ec;
-    if (!std::filesystem::is_directory(*folder, ec)) {
-        call.err << "kt40551 map: the project folder \"" << *folder << "\" does not exist\n";
+    if (!std::filesystem::is_directory(folder, ec)) {
+        call.err << "kt40551 map: the project folder \"" << folder << "\" does not exist\n";
         return Exit_Failed;
     }
-    const Result<DataMap> map = load_data_map(*folder);
+    const Result<DataMap> map = load_data_map(folder);
     if (!map) {
         call.err << "kt40551 map: " << map.error().message << "\n";
         return Exit_Failed;

@@ -140,27 +140,18 @@ int print_device(std::ostream& out, const fs::path& project, const std::vector<U
 } // namespace
 
 int cmd_history(const ToolCall& call) {
-    std::optional<std::string> folder;
-    std::optional<std::string> device;
-    bool usage_ok = true;
-    for (std::size_t i = 0; i < call.args.size(); ++i) {
-        const std::string& arg = call.args[i];
-        if (arg == "--device" && !device && i + 1 < call.args.size() && !call.args[i + 1].empty())
-            device = call.args[++i];
-        else if (!folder && !arg.empty() && !arg.starts_with("--"))
-            folder = arg;
-        else
-            usage_ok = false;
-    }
-    if (!usage_ok || !folder) {
+    const std::optional<FolderAndOption> args = folder_and_option(call.args, "--device");
+    if (!args) {
         call.err << "kt40551 history: expected the project folder and at most one --device ADDRESS\n"
                     "usage: kt40551 history PROJECT_DIR [--device ADDRESS]\n";
         return Exit_Usage;
     }
-    const fs::path project(*folder);
+    const std::string& folder = args->folder;
+    const std::optional<std::string>& device = args->value;
+    const fs::path project(folder);
     std::error_code ec;
     if (!fs::is_directory(project, ec)) {
-        call.err << "kt40551 history: the project folder \"" << *folder << "\" does not exist\n";
+        call.err << "kt40551 history: the project folder \"" << folder << "\" does not exist\n";
         return Exit_Failed;
     }
     const Result<std::vector<UpdateRecord>> records = load_update_log(project);

@@ -1,8 +1,13 @@
 #include "tables/data_map.h"
 
+#include "common/files.h"
 #include "common/xml.h"
 #include "tables/data_map_picture.h"
+#include "tables/map_command.h"
+#include "tables/table_documents.h"
 #include "tables/table_validation.h"
+#include "test_support/temp_dir.h"
+#include "test_support/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +319,56 @@ TEST(DataMap, PictureIsWellFormedSvgWithEveryRuleAndMark) {
         ASSERT_NE(hit, nullptr);
         EXPECT_EQ(hit->owner, r.owner);
     }
+}
+
+// kt40551 map reads the project's documents, prints the map and its findings and draws the
+// picture; the findings are warnings, so the command succeeds with them.
+TEST(MapCommand, PrintsTheMapAndDrawsIt) {
+    TempDir dir;
+    const auto put = [&](const char* name, const std::string& text) {
+        ASSERT_TRUE(write_file_atomic(dir.path() / name, text).ok());
+    };
+    put(ParGen_File, "<Par_Gen><Working_Mode>1</Working_Mode></Par_Gen>");
+    Grid pub(Publish_Table, 1), sub(Subscribe_Table, 1), read(Read_Table, 1), write(Write_Table, 1);
+    pub.fill(std::vector<Row>{publish(0, 2, "plant/t")});
+    read.fill(std::vector<Row>{read_rule("Holding Register", 0, 1), read_rule("Holding Register", 1, 1)});
+    ASSERT_TRUE(save_topic_document(dir.path() / MQTT_Set_Topic_File, pub, sub, false).ok());
+    ASSERT_TRUE(save_access_document(dir.path() / ModbusTCPM_SetAccess_File, read, write, {}).ok());
+
+    const std::string folder = dir.path().string();
+    const std::string svg = (dir.path() / "map.svg").string();
+    ToolRun r = run_command(cmd_map, {"--svg", svg, folder});
+    EXPECT_EQ(r.code, Exit_Ok) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(
+        r.out.find(
+            "Input array\n  Bytes        Rule or topic         Data                                Name\n"
+            "  0-1          Modbus_Read row 1     Holding Register, 1 point\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find("  0-1          MQTT_Publish row 1    SInt, 2 bytes                       plant/t\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("warning: Modbus_Read rows 1 and 2 both fill byte 1 of the input array\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("The picture of the map is in " + svg), std::string::npos);
+    const Result<std::string> picture = read_file(svg, Test_Read_Limit);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_TRUE(check_well_formed(*picture, "map.svg").ok());
+
+    // Usage errors, a missing folder, an unreadable document, a picture that cannot be written.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"--svg"}, {folder, "--svg"}, {folder, "--svg", ""}, {folder, folder}, {folder, "--all"}})
+        EXPECT_EQ(run_command(cmd_map, args).code, Exit_Usage);
+    EXPECT_EQ(run_command(cmd_map, {(dir.path() / "none").string()}).code, Exit_Failed);
+    r = run_command(cmd_map, {folder, "--svg", (dir.path() / "none" / "map.svg").string()});
+    EXPECT_EQ(r.code, Exit_Failed);
+    EXPECT_NE(r.err.find("the picture could not be written"), std::string::npos) << r.err;
+    put(MQTT_Set_Topic_File, "<MQTT_Set_Topic>");
+    r = run_command(cmd_map, {folder});
+    EXPECT_EQ(r.code, Exit_Failed);
+    EXPECT_NE(r.err.find("MQTT_Set_Topic.xml is not well-formed"), std::string::npos) << r.err;
 }
 
 } // namespace
