@@ -20,14 +20,22 @@ std::string rows_beyond_warning(const TextTable& texts, const Grid& grid, std::s
            "). OK will remove them from the document; Cancel keeps the file as it is.";
 }
 
-int shifted_topic_links(const Grid& publish, std::span<const int> links, std::size_t listed) {
+int shifted_topic_links(const Grid& publish, std::span<const int> links,
+                        std::span<const std::string> listed) {
     const int saved = publish.rule_count();
     int shifted = 0;
     for (const int link : links) {
-        if (link < 0 || static_cast<std::size_t>(link) >= listed)
+        if (link < 0 || static_cast<std::size_t>(link) >= listed.size())
             continue; // it pointed at no topic
         const int row = link + 1;
-        if (row > saved || publish.origin(row) != link)
+        if (row > saved) {
+            ++shifted;
+            continue;
+        }
+        // The link still holds when its row stayed (perhaps renamed), or when the same topic
+        // stands at its position again (an import of the same rules makes every row anew).
+        if (publish.origin(row) != link &&
+            publish.cell(row, PubCol::Topic) != listed[static_cast<std::size_t>(link)])
             ++shifted;
     }
     return shifted;

@@ -23,10 +23,11 @@ std::string rows_beyond_warning(const TextTable& texts, const Grid& grid, std::s
 
 /// Number of access read rules whose topic link would point at another publish topic (or at
 /// none) once the publish grid is saved: a link is the position of a topic, and Delete or
-/// Insert Row move the rows behind it. `links` are the rules' positions; `listed` is the number
-/// of publish rows the document held when the grid was filled (links at or beyond it pointed
-/// at no topic before).
-int shifted_topic_links(const Grid& publish, std::span<const int> links, std::size_t listed);
+/// Insert Row (or an import) move the rows behind it. `links` are the rules' positions; `listed`
+/// are the publish topics the document held when the grid was filled (links at or beyond its end
+/// pointed at no topic before). A link is kept while its row stays at its position, renamed or
+/// not, or while the topic it named stands at that position again.
+int shifted_topic_links(const Grid& publish, std::span<const int> links, std::span<const std::string> listed);
 
 /// The question that tells how many access rules would point at a different topic.
 std::string shifted_links_question(int count);

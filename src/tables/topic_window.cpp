@@ -73,7 +73,7 @@ bool TFMQTT_Set_Topic::loadDocument() {
     showGrids(std::move(publish), std::move(subscribe));
     CB_Allow_CR_LF->setChecked(doc->allow_cr_lf);
     loaded_allow_cr_lf_ = doc->allow_cr_lf;
-    listed_topics_ = doc->publish.size();
+    listed_topics_ = publish_topic_list(doc->publish);
     publish_rows_moved_ = false;
     warnRowsBeyond(publish_dropped, subscribe_dropped);
     return true;

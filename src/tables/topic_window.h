@@ -2,6 +2,9 @@
 
 #include "tables/table_window.h"
 
+#include <string>
+#include <vector>
+
 class QCheckBox;
 
 namespace kt {
@@ -56,8 +59,8 @@ private:
     QCheckBox* CB_Allow_CR_LF = nullptr;
     int working_mode_ = 0;
     bool loaded_allow_cr_lf_ = false;
-    std::size_t listed_topics_ = 0;   ///< publish rows of the document when it was loaded
-    bool publish_rows_moved_ = false; ///< a Delete or Insert Row in the publish table
+    std::vector<std::string> listed_topics_; ///< publish topics of the document when it was loaded
+    bool publish_rows_moved_ = false;        ///< a Delete or Insert Row or an import in the publish table
 };
 
 } // namespace kt

@@ -165,5 +165,53 @@ TEST_F(CsvWindow, ExportWritesTheGridAsItStands) {
     EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
 }
 
+// Read rules link to the position of their topic: the window asks before saving only when an
+// import really moves a linked topic, not when it brings back the same topics or appends one.
+TEST_F(CsvWindow, ImportAsksAboutLinksOnlyWhenALinkedTopicMoves) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a"), publish_row("b")}, {}));
+    write(state.File_ModbusTCPM_SetAccess,
+          access_document({read_row("10.0.0.1", 0), read_row("10.0.0.2", 1)}, {}));
+    auto w = open<TFMQTT_Set_Topic>();
+    const fs::path exported = dir.path() / "publish.csv";
+    fake.files_to_save = {QString::fromStdString(exported.string())};
+    trigger(*w, 0, "Act_ExportCsv");
+    // The header line and one line per topic, each ending in CR LF.
+    std::vector<std::string> lines;
+    const std::string exported_text = bytes(exported);
+    for (std::size_t at = 0, end; (end = exported_text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(exported_text.substr(at, end + 2 - at));
+    ASSERT_EQ(lines.size(), 3u) << exported_text;
+    const std::string& header = lines[0];
+    const std::string& a = lines[1];
+    const std::string& b = lines[2];
+    ASSERT_EQ(b.front(), 'b');
+
+    const struct {
+        const char* name;
+        std::string csv;
+        bool asks;
+    } cases[] = {
+        {"TheSameFile", header + a + b, false},
+        {"OneTopicAppended", header + a + b + "c" + b.substr(1), false},
+        {"TopicsSwapped", header + b + a, true},
+    };
+    for (const auto& c : cases) {
+        write(state.File_MQTT_Set_Topic, topics_document({publish_row("a"), publish_row("b")}, {}));
+        w = open<TFMQTT_Set_Topic>();
+        fake.boxes_shown.clear();
+        fake.chosen_files = {csv_file(c.csv)};
+        trigger(*w, 0, "Act_ImportCsv");
+        ASSERT_TRUE(fake.boxes_shown.empty()) << c.name << ": " << fake.boxes_shown[0].text.toStdString();
+        fake.answers = {MessageBoxes::Answer::No};
+        click(*w, "Btn_OK");
+        EXPECT_EQ(!fake.boxes_shown.empty(), c.asks) << c.name;
+        EXPECT_EQ(w->result() == QDialog::Accepted, !c.asks) << c.name;
+        if (c.asks) {
+            EXPECT_TRUE(fake.boxes_shown[0].text.startsWith(QStringLiteral("2 read rules of "))) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace kt::test

@@ -236,7 +236,17 @@ TEST(TableDocuments, TopicLink) {
 }
 
 TEST(TableDocuments, DeletedOrInsertedPublishRowsShiftTheLinks) {
-    enum class Op { None, DeleteRow2, InsertRow1, DeleteLastTopic, InsertAfterTheTopics, EditTopic1 };
+    enum class Op {
+        None,
+        DeleteRow2,
+        InsertRow1,
+        DeleteLastTopic,
+        InsertAfterTheTopics,
+        EditTopic1,
+        ImportSame,
+        ImportAppended,
+        ImportSwapped,
+    };
     struct Case {
         Op op;
         int shifted;
@@ -248,7 +258,10 @@ TEST(TableDocuments, DeletedOrInsertedPublishRowsShiftTheLinks) {
                           {Op::InsertRow1, 5},
                           {Op::DeleteLastTopic, 1},
                           {Op::InsertAfterTheTopics, 0},
-                          {Op::EditTopic1, 0}};
+                          {Op::EditTopic1, 0},
+                          {Op::ImportSame, 0},
+                          {Op::ImportAppended, 0},
+                          {Op::ImportSwapped, 3}};
     for (const Case& c : cases) {
         Grid pub(Publish_Table, 1);
         std::vector<Row> rows(4, Row(PubCol::Count));
@@ -274,8 +287,23 @@ TEST(TableDocuments, DeletedOrInsertedPublishRowsShiftTheLinks) {
         case Op::EditTopic1:
             pub.set_cell(1, PubCol::Topic, "renamed");
             break;
+        case Op::ImportSame:
+        case Op::ImportAppended:
+        case Op::ImportSwapped: {
+            // An import makes every row anew: no row keeps where it came from.
+            std::vector<Row> imported = rows;
+            if (c.op == Op::ImportAppended) {
+                imported.emplace_back(PubCol::Count);
+                imported.back()[PubCol::Topic] = "t4";
+            }
+            if (c.op == Op::ImportSwapped)
+                std::swap(imported[0], imported[1]);
+            put_document_rows(pub, imported, {});
+            break;
         }
-        EXPECT_EQ(shifted_topic_links(pub, links, rows.size()), c.shifted) << static_cast<int>(c.op);
+        }
+        EXPECT_EQ(shifted_topic_links(pub, links, publish_topic_list(rows)), c.shifted)
+            << static_cast<int>(c.op);
     }
     EXPECT_EQ(
         shifted_links_question(2),
