@@ -1,6 +1,8 @@
 #include "image/project_check.h"
 
 #include "common/files.h"
+#include "image/compile_check.h"
+#include "image/image.h"
 #include "params/pargen_check.h"
 #include "shell/project_layout.h"
 #include "tables/data_map.h"
@@ -19,12 +21,31 @@ struct DocumentCheck {
                               Findings which);
 };
 
+// A table document's window check, then what the compile needs beyond it.
+template <DocumentFindings (*Window)(const std::filesystem::path&, const TextTable&, Findings),
+          DocumentFindings (*Compile)(const std::filesystem::path&, const TextTable&, Findings)>
+DocumentFindings window_then_compile(const std::filesystem::path& project_dir, const TextTable& texts,
+                                     Findings which) {
+    DocumentFindings found = Window(project_dir, texts, which);
+    if (!found || (which == Findings::First && !found->empty()))
+        return found;
+    DocumentFindings more = Compile(project_dir, texts, which);
+    if (!more)
+        return more;
+    found->insert(found->end(), more->begin(), more->end());
+    return found;
+}
+
 // One line per document, in the order in which the compile reads them.
 const DocumentCheck Document_Checks[] = {
     {ParGen_File, check_pargen},
-    {MQTT_Set_Topic_File, check_topic_document},
-    {ModbusTCPM_SetAccess_File, check_access_document},
+    {MQTT_Set_Topic_File, window_then_compile<check_topic_document, topics_compile_check>},
+    {ModbusTCPM_SetAccess_File, window_then_compile<check_access_document, access_compile_check>},
 };
+
+// The section of a project that passes every document check and still cannot be compiled
+// (a certificate file that cannot be read, more rules or text than the gateway holds).
+constexpr const char* Compile_Section = "Compile";
 
 // Looks across the project whose findings are warnings: each names what may go wrong in the
 // gateway and never stops a compile. One line each, after the documents.
@@ -46,6 +67,13 @@ Result<ProjectCheck> check_project(const std::filesystem::path& project_dir, con
     ProjectCheck lines;
     for (const DocumentCheck& c : Document_Checks)
         lines.push_back({c.document, c.check(project_dir, texts, which), CheckKind::Document});
+    // The compile itself has the last word: what it would refuse fails the check.
+    if (passed(lines)) {
+        const Result<Image> image = Compile_Image(project_dir);
+        if (!image)
+            lines.push_back(
+                {Compile_Section, std::vector<std::string>{image.error().message}, CheckKind::Document});
+    }
     for (const DocumentCheck& c : Advisory_Checks)
         lines.push_back({c.document, c.check(project_dir, texts, which), CheckKind::Advisory});
     return lines;

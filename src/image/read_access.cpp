@@ -56,27 +56,10 @@ Result<std::uint32_t> slave_address(const RowAttributes& r) {
     Result<std::string_view> text = r.required(IP_Address);
     if (!text)
         return text.error();
-    auto bad = [&] {
-        return r.error("the attribute \"IP_Address\" is \"" + std::string(*text) +
-                       "\", which is not an address of four integers separated by dots.");
-    };
-    std::string_view rest = *text;
-    std::uint32_t value = 0;
-    for (int part = 0; part < 4; ++part) {
-        std::string_view piece = rest;
-        if (part < 3) {
-            const std::size_t dot = rest.find('.');
-            if (dot == std::string_view::npos)
-                return bad();
-            piece = rest.substr(0, dot);
-            rest = rest.substr(dot + 1);
-        }
-        const std::optional<std::int32_t> v = parse_int32(trim(piece));
-        if (!v)
-            return bad();
-        value = (value << 8) | (static_cast<std::uint32_t>(*v) & 0xFF);
-    }
-    return value;
+    if (const std::optional<std::uint32_t> value = Slave_Address_Value(*text))
+        return *value;
+    return r.error("the attribute \"IP_Address\" is \"" + std::string(*text) +
+                   "\", which is not an address of four integers separated by dots.");
 }
 
 template <class T>
@@ -285,6 +268,26 @@ private:
 };
 
 } // namespace
+
+std::optional<std::uint32_t> Slave_Address_Value(std::string_view text) {
+    std::string_view rest = text;
+    std::uint32_t value = 0;
+    for (int part = 0; part < 4; ++part) {
+        std::string_view piece = rest;
+        if (part < 3) {
+            const std::size_t dot = rest.find('.');
+            if (dot == std::string_view::npos)
+                return std::nullopt;
+            piece = rest.substr(0, dot);
+            rest = rest.substr(dot + 1);
+        }
+        const std::optional<std::int32_t> v = parse_int32(trim(piece));
+        if (!v)
+            return std::nullopt;
+        value = (value << 8) | (static_cast<std::uint32_t>(*v) & 0xFF);
+    }
+    return value;
+}
 
 Status Read_ModbusTCPM_SetAccess(std::string_view document, std::uint8_t mode, ImageState& image) {
     image.Access_Count = 0;

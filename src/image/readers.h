@@ -54,6 +54,11 @@ std::string Strip_CR_LF(std::string_view text, bool allow);
 /// SINT 4, anything else 0.
 std::uint32_t DataType_Code(std::string_view text);
 
+/// A slave's "a.b.c.d" as one number, first part in the most significant byte; each part an
+/// integer (blanks around it allowed) of which the low 8 bits count. Nothing when the text is
+/// not four integers separated by dots.
+std::optional<std::uint32_t> Slave_Address_Value(std::string_view text);
+
 /// Fills the access table from "ModbusTCPM_SetAccess.xml" (its bytes), in one pass of the
 /// conforming parser: the enabled read rows, then (when the working mode is not 0) the enabled
 /// write rows. Refuses more than 1024 enabled rows.

@@ -261,6 +261,84 @@ TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
               "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Data map: ok\n");
 }
 
+// A document that the compile would refuse never passes the check, although its window lets it
+// be saved: each such value is named as the user sees it (window, table, row, column title),
+// and the compile's own refusal stands where no document check has a word for it.
+TEST(CheckCommand, WhatTheCompileWouldRefuseFailsTheCheck) {
+    ParGenValues asynchronous = new_document_values();
+    asynchronous["NTP_Poll_Time"].text = "60";
+    asynchronous["Ethernet_EN_GAT"].checked = true;
+    asynchronous["Working_Mode"].position = 1;
+    const std::string async = document_text(asynchronous);
+    const std::string sync = pargen_with({});
+    const std::string topics = topics_doc(Valid_Publish, {});
+    const Attrs holding_write = {{"Enable", "Y"},
+                                 {"IP_Address", "10.0.0.2"},
+                                 {"Port", "502"},
+                                 {"Slave_ID", "1"},
+                                 {"Type", "Holding Register"},
+                                 {"Address", "0"},
+                                 {"NPoint", "1"},
+                                 {"PollTime", "0"},
+                                 {"OnChange", "N"},
+                                 {"MaxError", "0"},
+                                 {"Position", "0"},
+                                 {"Bit", ""},
+                                 {"Mnemonic", "w"}};
+    const Attrs sub = {{"Topic", "plant/s"},    {"Retained", ""},   {"QoS", "0"},
+                       {"DataType", "Float"},   {"Dimension", "4"}, {"Position", "0"},
+                       {"Template", "$VALUE$"}, {"Mnemonic", "s"}};
+    const struct {
+        const char* name;
+        Project documents;
+        std::string line;
+    } cases[] = {
+        {"empty QoS of a publish topic",
+         {.pargen = sync, .topics = topics_doc({with(Valid_Publish[0], {{"QoS", ""}})}, {})},
+         "MQTT_Set_Topic.xml: \"Set MQTT Topics\", table \"MQTT Publish\", row 1, column \"QoS\": \"\" is "
+         "not a whole number, so the compile would refuse it; choose 0, 1 or 2 in the list."},
+        {"QoS of the second subscription in the asynchronous mode",
+         {.pargen = async, .topics = topics_doc(Valid_Publish, {sub, with(sub, {{"QoS", "one"}})})},
+         "MQTT_Set_Topic.xml: \"Set MQTT Topics\", table \"MQTT Subscribe\", row 2, column \"QoS\": \"one\" "
+         "is not a whole number, so the compile would refuse it; choose 0, 1 or 2 in the list."},
+        {"start bit of a register write rule",
+         {.pargen = async, .topics = topics, .access = access_doc({}, {holding_write})},
+         "ModbusTCPM_SetAccess.xml: \"Set Modbus TCP Master Access\", table \"Modbus Write\", row 1, column "
+         "\"Start Bit\": \"\" is not a whole number, so the compile would refuse it; choose 0, 1, 2, 3, 4, "
+         "5, 6 or 7 in the list."},
+        // The window skips a rule unless its "Enable" is exactly "Y"; the compile takes "y" too.
+        {"read rule enabled with a small y",
+         {.pargen = sync,
+          .topics = topics,
+          .access = access_doc({with(Valid_Read, {{"Enable", "y"}, {"IP_Address", "10.0.0"}})}, {})},
+         "ModbusTCPM_SetAccess.xml: \"Set Modbus TCP Master Access\", table \"Modbus Read\", row 1, column "
+         "\"Slave IP Address\": \"10.0.0\" is not an address of four numbers separated by dots, so the "
+         "compile would refuse it."},
+        {"MQTT block larger than bank 2",
+         {.pargen = pargen_with({{"TLS_Server_Auth_Certificate", "big.pem"}}),
+          .topics = topics,
+          .certificates = {{"big.pem", std::string(491520, 'x')}}},
+         "Compile: The MQTT configuration needs "},
+    };
+    for (const auto& c : cases) {
+        ProjectDir project(c.documents);
+        ASSERT_FALSE(compile(c.documents)) << c.name;
+        for (const bool all : {false, true}) {
+            std::vector<std::string> args = {project.dir().string()};
+            if (all)
+                args.insert(args.begin(), "--all");
+            const ToolRun r = check(args);
+            EXPECT_EQ(r.code, Exit_Failed) << c.name;
+            EXPECT_NE(r.out.find(c.line), std::string::npos) << c.name << ":\n" << r.out << r.err;
+        }
+        // The configurator asks before it compiles.
+        const Result<ProjectCheck> found = check_project(project.dir(), TextTable());
+        ASSERT_TRUE(found.ok());
+        ASSERT_TRUE(first_failure(*found)) << c.name;
+        EXPECT_TRUE(first_failure(*found)->starts_with(c.line)) << c.name << ": " << *first_failure(*found);
+    }
+}
+
 TEST(CheckCommand, ArgumentsAndMissingProject) {
     TempDir dir;
     EXPECT_EQ(check({}).code, Exit_Usage);
