@@ -382,7 +382,8 @@ void TFParGen::Btn_OKClick() {
 void TFParGen::reject() {
     // Cancel, Escape and the close box all end here; edits are dropped only when the user says so.
     if (isVisible() && currentValues() != unchanged_ &&
-        platform_.boxes.yesNo(this, QString::fromUtf8(Discard_Question)) != MessageBoxes::Answer::Yes)
+        platform_.boxes.yesNoDefaultNo(this, QString::fromUtf8(Discard_Question)) !=
+            MessageBoxes::Answer::Yes)
         return;
     QDialog::reject();
 }

@@ -287,7 +287,7 @@ void TFVeltranoFirmWare::Update_Device() {
     if (failure) {
         const QString question = QStringLiteral("The project fails a check:\n\n%1\n\nCompile it anyway?")
                                      .arg(QString::fromStdString(*failure));
-        if (platform_.boxes.yesNo(this, question) != MessageBoxes::Answer::Yes)
+        if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
             return;
     }
     // A failed compile writes no bank file and must not lead on to the device update.

@@ -26,6 +26,9 @@ public:
     virtual void warning(QWidget* parent, const QString& text) = 0;
     /// Question with Yes and No.
     virtual Answer yesNo(QWidget* parent, const QString& text) = 0;
+    /// Question with Yes and No whose default button is No, so that Enter cannot throw work away
+    /// or go on despite a fault: for "Discard the changes...?" and "Compile it anyway?".
+    virtual Answer yesNoDefaultNo(QWidget* parent, const QString& text) = 0;
     /// Question with Yes, No and Cancel.
     virtual Answer yesNoCancel(QWidget* parent, const QString& text) = 0;
     /// Error icon, the text above a scrollable list of lines, one OK button.

@@ -93,6 +93,12 @@ MessageBoxes::Answer QtMessageBoxes::yesNo(QWidget* parent, const QString& text)
     return b == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+MessageBoxes::Answer QtMessageBoxes::yesNoDefaultNo(QWidget* parent, const QString& text) {
+    const auto b =
+        QMessageBox::question(parent, box_title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return b == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
 MessageBoxes::Answer QtMessageBoxes::yesNoCancel(QWidget* parent, const QString& text) {
     return answer_of(QMessageBox::question(parent, box_title(), text,
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));

@@ -13,6 +13,7 @@ public:
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;
     Answer yesNo(QWidget* parent, const QString& text) override;
+    Answer yesNoDefaultNo(QWidget* parent, const QString& text) override;
     Answer yesNoCancel(QWidget* parent, const QString& text) override;
     void errorList(QWidget* parent, const QString& text, const QStringList& lines) override;
 };

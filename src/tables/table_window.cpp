@@ -173,7 +173,8 @@ bool TableWindow::changed() const {
 
 void TableWindow::reject() {
     if (isVisible() && changed() &&
-        platform_.boxes.yesNo(this, QString::fromUtf8(Discard_Changes_Question)) != MessageBoxes::Answer::Yes)
+        platform_.boxes.yesNoDefaultNo(this, QString::fromUtf8(Discard_Changes_Question)) !=
+            MessageBoxes::Answer::Yes)
         return;
     QDialog::reject();
 }

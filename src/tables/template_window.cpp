@@ -119,7 +119,8 @@ std::string TFTopicTemplate::text() const {
 
 void TFTopicTemplate::reject() {
     if (isVisible() && RE_TopicTemplate->document()->isModified() &&
-        platform_.boxes.yesNo(this, QString::fromUtf8(Discard_Changes_Question)) != MessageBoxes::Answer::Yes)
+        platform_.boxes.yesNoDefaultNo(this, QString::fromUtf8(Discard_Changes_Question)) !=
+            MessageBoxes::Answer::Yes)
         return;
     QDialog::reject();
 }

@@ -19,7 +19,7 @@ class FakePlatform : public MessageBoxes,
                      public HttpClient {
 public:
     struct Box {
-        enum Kind { Error, Warning, YesNo, YesNoCancel, ErrorList } kind;
+        enum Kind { Error, Warning, YesNo, YesNoDefaultNo, YesNoCancel, ErrorList } kind;
         QString text;
         QStringList lines = {}; ///< the list of an ErrorList box
     };
@@ -49,6 +49,10 @@ public:
     void warning(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Warning, text}); }
     Answer yesNo(QWidget*, const QString& text) override {
         boxes_shown.push_back({Box::YesNo, text});
+        return next_answer();
+    }
+    Answer yesNoDefaultNo(QWidget*, const QString& text) override {
+        boxes_shown.push_back({Box::YesNoDefaultNo, text});
         return next_answer();
     }
     Answer yesNoCancel(QWidget*, const QString& text) override {

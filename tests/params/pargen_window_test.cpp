@@ -367,7 +367,7 @@ TEST_F(ParGenWindow, ClosingAfterAChangeAsksWhetherToDiscardIt) {
             EXPECT_EQ(w->isVisible(), !c.closes) << way << ", " << c.name;
             EXPECT_EQ(fake.boxes_shown.size(), c.answer ? 1u : 0u) << way << ", " << c.name;
             if (c.answer && !fake.boxes_shown.empty()) {
-                EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNo);
+                EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoDefaultNo);
             }
             if (!c.closes) {
                 EXPECT_TRUE(check(*w, "CB_MQTT_WillFlag")->isChecked()) << "the edit stays";

@@ -211,7 +211,7 @@ TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
             continue;
         }
         ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.name;
-        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNo) << c.name;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoDefaultNo) << c.name;
         EXPECT_TRUE(fake.boxes_shown[0].text.contains(QString::fromStdString(failure))) << c.name;
     }
 }

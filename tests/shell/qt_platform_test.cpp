@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -77,6 +78,23 @@ TEST(QtMessageBoxes, ErrorListShowsEveryLine) {
     EXPECT_EQ(shown, lines);
     EXPECT_EQ(text, QStringLiteral("Nothing was imported."));
     EXPECT_TRUE(scrolls);
+}
+
+// A question whose Yes throws work away has No as its default button: Enter answers No.
+TEST(QtMessageBoxes, CautiousQuestionAnswersNoToEnter) {
+    QMessageBox::StandardButton seen = QMessageBox::NoButton;
+    QTimer::singleShot(20, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (box->defaultButton())
+            seen = box->standardButton(box->defaultButton());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+    });
+    const MessageBoxes::Answer answer =
+        QtMessageBoxes().yesNoDefaultNo(nullptr, QStringLiteral("Discard the changes made in this window?"));
+    EXPECT_EQ(seen, QMessageBox::No);
+    EXPECT_EQ(answer, MessageBoxes::Answer::No);
 }
 
 TEST(QtProgramStarter, StartsProgramsDirectlyAndWaitsForThem) {

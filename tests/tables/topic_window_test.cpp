@@ -184,6 +184,7 @@ TEST_F(TopicWindow, FailedCheckShowsItsCellAndSavesNothing) {
         click(*w, "Btn_Cancel");
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(fake.boxes_shown.back().text, QStringLiteral("Discard the changes made in this window?"));
+        EXPECT_EQ(fake.boxes_shown.back().kind, FakePlatform::Box::YesNoDefaultNo);
         fake.answers = {MessageBoxes::Answer::Yes};
         click(*w, "Btn_Cancel");
         EXPECT_FALSE(w->isVisible());
