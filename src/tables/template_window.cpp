@@ -49,6 +49,8 @@ TFTopicTemplate::TFTopicTemplate(const TextTable& texts, Platform platform, QWid
     QFont editor_font(QStringLiteral("Tahoma"));
     editor_font.setPixelSize(11);
     RE_TopicTemplate->setFont(editor_font);
+    // A tab is no part of a topic or template: Tab moves on to OK and Cancel.
+    RE_TopicTemplate->setTabChangesFocus(true);
     auto* editor_layout = new QVBoxLayout(Panel1);
     editor_layout->setContentsMargins(0, 0, 0, 0);
     editor_layout->addWidget(RE_TopicTemplate);

@@ -90,5 +90,20 @@ TEST_F(TemplateWindow, CancelAfterAnEditAsksFirst) {
     ASSERT_EQ(fake.boxes_shown.size(), 2u);
 }
 
+// A keyboard user reaches OK and Cancel: Tab moves the focus on and Shift+Tab back, and
+// neither puts a tab into the topic or template.
+TEST_F(TemplateWindow, TabMovesTheFocusOn) {
+    show_for(true, 1, 0, "$VALUE$");
+    editor()->setFocus();
+    key(editor(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(w.text(), "$VALUE$");
+    EXPECT_FALSE(editor()->toPlainText().contains(QLatin1Char('\t')));
+    EXPECT_NE(w.focusWidget(), editor());
+    editor()->setFocus();
+    key(editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.text(), "$VALUE$");
+    EXPECT_NE(w.focusWidget(), editor());
+}
+
 } // namespace
 } // namespace kt::test
