@@ -70,8 +70,11 @@ public:
         remember(editor, index);
         const QString text = index.data(Qt::EditRole).toString();
         list->setCurrentIndex(list->findText(text, Qt::MatchExactly));
-        if (editable_)
+        if (editable_) {
             list->setEditText(text);
+            // Typing over the cell replaces its text, as in every text cell.
+            list->lineEdit()->selectAll();
+        }
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         auto* list = qobject_cast<QComboBox*>(editor);

@@ -520,5 +520,29 @@ TEST_F(TopicWindow, HeaderDoubleClickSizesTheColumnOnlyWhenSwitchedOn) {
     EXPECT_EQ(w->view(0)->columnWidth(PubCol::Topic), 300);
 }
 
+// Typing over a selected cell replaces its text in every column that takes typed text, the
+// Template list included.
+TEST_F(TopicWindow, TypingOverACellReplacesItsText) {
+    mode(1);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a")}, {}));
+    auto w = open();
+    TableGrid* grid = w->view(0);
+    edit(*w, 0, 1, PubCol::Template, "v=$VALUE$");
+    const auto editor = [grid]() -> QLineEdit* {
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    for (const int column : {PubCol::Topic, PubCol::Template, PubCol::Mnemonic}) {
+        grid->setCurrentCell({1, column});
+        key(grid, Qt::Key_X, Qt::NoModifier, QStringLiteral("X"));
+        ASSERT_NE(editor(), nullptr) << column;
+        key(editor(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(cell(*w, 0, 1, column), "X") << column;
+    }
+}
+
 } // namespace
 } // namespace kt::test
