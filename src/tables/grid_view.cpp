@@ -14,6 +14,8 @@
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace kt {
 
 namespace {
@@ -312,6 +314,8 @@ bool TableGrid::columnShown(int column) const {
 void TableGrid::mousePressEvent(QMouseEvent* event) {
     delayed_edit_.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
+    first_click_ = index;
+    first_click_text_ = index.isValid() ? index.data(Qt::EditRole).toString() : QString();
     const bool selected = event->button() == Qt::LeftButton && index.isValid() && state() != EditingState &&
                           selectionModel()->isSelected(index);
     pressed_selected_ = selected ? QPersistentModelIndex(index) : QPersistentModelIndex();
@@ -319,6 +323,12 @@ void TableGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void TableGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(swallow_release_, false)) {
+        // The release that ends a double click handled elsewhere: a check box must not take it
+        // as a click.
+        event->accept();
+        return;
+    }
     QTableView::mouseReleaseEvent(event);
     if (pressed_selected_.isValid() && indexAt(event->position().toPoint()) == pressed_selected_ &&
         state() != EditingState)
@@ -331,10 +341,19 @@ void TableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && double_click_) {
         const CellPos cell = GridModel::cellOf(index);
+        // The first click of the double click has toggled a check box already. The handler
+        // sees the cell as it was; where it takes the double click, the cell stays so.
+        const QString after_first_click = index.data(Qt::EditRole).toString();
+        const bool toggled = first_click_ == index && after_first_click != first_click_text_;
+        if (toggled)
+            model_->setCellText(cell.row, cell.column, first_click_text_.toStdString());
         if (double_click_(cell.row, cell.column)) {
+            swallow_release_ = true;
             event->accept();
             return;
         }
+        if (toggled)
+            model_->setCellText(cell.row, cell.column, after_first_click.toStdString());
     }
     QTableView::mouseDoubleClickEvent(event);
 }

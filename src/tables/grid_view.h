@@ -90,6 +90,11 @@ private:
     // a key typed before then opens it at once and is the edit's first character.
     QTimer delayed_edit_;
     QPersistentModelIndex pressed_selected_;
+    // The cell of the last mouse press and its text before the click, so that a double click
+    // taken by the handler can undo what its first click did to a check box.
+    QPersistentModelIndex first_click_;
+    QString first_click_text_;
+    bool swallow_release_ = false; ///< the next release ends a double click already handled
     QAbstractButton* corner_ = nullptr;
 };
 

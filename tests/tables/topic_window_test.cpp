@@ -544,5 +544,36 @@ TEST_F(TopicWindow, TypingOverACellReplacesItsText) {
     }
 }
 
+// In mode 0 a double click on any publish cell opens the template window for it; on a check
+// box the first click of the double click must not tick it, whatever the window's answer.
+TEST_F(TopicWindow, DoubleClickOnACheckBoxLeavesItAsItWas) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a")}, {}));
+    for (const bool ok : {false, true}) {
+        auto w = open();
+        template_window.showings.clear();
+        template_window.answer_ok = ok;
+        TableGrid* grid = w->view(0);
+        const QPoint at = grid->visualRect(grid->gridModel()->cellIndex(1, PubCol::Retained)).center();
+        // A single click ticks it, as a click on a check box does.
+        mouse(grid->viewport(), QEvent::MouseButtonPress, at);
+        mouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        ASSERT_EQ(cell(*w, 0, 1, PubCol::Retained), "Y");
+        edit(*w, 0, 1, PubCol::Retained, "N");
+        // The double click: press, release, double click, release.
+        mouse(grid->viewport(), QEvent::MouseButtonPress, at);
+        mouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        mouse(grid->viewport(), QEvent::MouseButtonDblClick, at);
+        mouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        ASSERT_EQ(template_window.showings.size(), 1u) << ok;
+        EXPECT_EQ(template_window.showings[0].text, "N") << ok;
+        EXPECT_EQ(cell(*w, 0, 1, PubCol::Retained), "N") << ok;
+        // The next single click ticks it again.
+        mouse(grid->viewport(), QEvent::MouseButtonPress, at);
+        mouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        EXPECT_EQ(cell(*w, 0, 1, PubCol::Retained), "Y") << ok;
+    }
+}
+
 } // namespace
 } // namespace kt::test
