@@ -77,8 +77,8 @@ void check_rows(const TableDesc& table, int caption, std::span<const Row> rows,
                 continue;
             const Column& column = table.columns[static_cast<std::size_t>(n.column)];
             lines.push_back("\"" + texts.text(caption) + "\", table \"" + texts.text(table.page_text) +
-                            "\", row " + std::to_string(i + 1) + ", column \"" + texts.text(column.header_text) +
-                            "\": " + why(column, value, n.need));
+                            "\", row " + std::to_string(i + 1) + ", column \"" +
+                            texts.text(column.header_text) + "\": " + why(column, value, n.need));
             if (which == Findings::First)
                 return;
         }
@@ -105,11 +105,13 @@ DocumentFindings topics_compile_check(const fs::path& project_dir, const TextTab
         return std::vector<std::string>();
     const int mode = read_working_mode(project_dir / ParGen_File);
     std::vector<std::string> lines;
-    check_rows(Publish_Table, Topic_Window_Caption, doc->publish, Publish_Needs,
-               [](const Row&, std::size_t) { return true; }, texts, which, lines);
+    check_rows(
+        Publish_Table, Topic_Window_Caption, doc->publish, Publish_Needs,
+        [](const Row&, std::size_t) { return true; }, texts, which, lines);
     // The synchronous mode subscribes to the first topic only.
-    check_rows(Subscribe_Table, Topic_Window_Caption, doc->subscribe, Subscribe_Needs,
-               [mode](const Row&, std::size_t i) { return mode != 0 || i == 0; }, texts, which, lines);
+    check_rows(
+        Subscribe_Table, Topic_Window_Caption, doc->subscribe, Subscribe_Needs,
+        [mode](const Row&, std::size_t i) { return mode != 0 || i == 0; }, texts, which, lines);
     return first_or_all(std::move(lines), which);
 }
 
@@ -119,12 +121,13 @@ DocumentFindings access_compile_check(const fs::path& project_dir, const TextTab
         return std::vector<std::string>();
     const int mode = read_working_mode(project_dir / ParGen_File);
     std::vector<std::string> lines;
-    check_rows(Read_Table, Access_Window_Caption, doc->read, Read_Needs,
-               [](const Row& row, std::size_t) { return enabled(row); }, texts, which, lines);
+    check_rows(
+        Read_Table, Access_Window_Caption, doc->read, Read_Needs,
+        [](const Row& row, std::size_t) { return enabled(row); }, texts, which, lines);
     // The synchronous mode has no write rules.
-    check_rows(Write_Table, Access_Window_Caption, doc->write, Write_Needs,
-               [mode](const Row& row, std::size_t) { return mode != 0 && enabled(row); }, texts, which,
-               lines);
+    check_rows(
+        Write_Table, Access_Window_Caption, doc->write, Write_Needs,
+        [mode](const Row& row, std::size_t) { return mode != 0 && enabled(row); }, texts, which, lines);
     return first_or_all(std::move(lines), which);
 }
 
