@@ -115,6 +115,12 @@ void TFParGen::FormCreate() {
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::reject);
+    // A field that takes the focus is scrolled into sight, however the focus came there (Tab,
+    // the dot key's jump, a failed check).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && CPG->widget() && CPG->widget()->isAncestorOf(now))
+            CPG->ensureWidgetVisible(now);
+    });
 
     createControls();
 
@@ -291,6 +297,8 @@ bool TFParGen::loadDocument() {
     showValues(*loaded);
     Move_GroupBoxs();
     unchanged_ = currentValues();
+    // Every showing starts at the top of the panels, not where the last one was left.
+    CPG->verticalScrollBar()->setValue(0);
     return true;
 }
 
@@ -366,6 +374,7 @@ void TFParGen::Btn_OKClick() {
     const Layout layout = kt::Move_GroupBoxs(values);
     if (const auto failure = Controllo_Dati(values, layout)) {
         platform_.boxes.error(this, qs(texts_.text(failure->text_index)));
+        showFailingField(failure->control);
         return;
     }
     const Status saved = save_pargen(values, state_.File_ParGen);
@@ -377,6 +386,24 @@ void TFParGen::Btn_OKClick() {
     held_ = values;
     unchanged_ = values;
     accept();
+}
+
+void TFParGen::showFailingField(const std::string& name) {
+    QWidget* field = control(name);
+    if (!field)
+        return;
+    // A field on a closed panel cannot be seen: its panel is opened first.
+    for (QWidget* w = field->parentWidget(); w; w = w->parentWidget())
+        if (auto* panel = qobject_cast<CategoryPanel*>(w)) {
+            if (!panel->isExpanded())
+                panel->setExpanded(true);
+            break;
+        }
+    // The panels' new heights count before the scroll position is worked out.
+    CPG->widget()->layout()->activate();
+    CPG->ensureWidgetVisible(field);
+    if (field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void TFParGen::reject() {

@@ -63,6 +63,9 @@ private:
     void applyLayout(const Layout& layout);
 
     void Btn_OKClick();
+    /// After a failed check: opens the failing field's panel, scrolls the field into sight and
+    /// gives it the focus (when it can take it).
+    void showFailingField(const std::string& name);
     void Btn_OnCertificate(int button_index);
     bool KeyPress(QWidget* box);
     bool FormMouseWheel(QWheelEvent* event);

@@ -380,6 +380,34 @@ TEST_F(ParGenWindow, ClosingAfterAChangeAsksWhetherToDiscardIt) {
 // A drop-down shows entries wider than its box whole (the device variant "Ethernet Cable +
 // Mobile Connection", a longer translation), also in a style whose drop-downs are only as
 // wide as their box by themselves.
+// The failing field of a check is brought into sight below the visible part of the panels and
+// takes the focus; every showing starts at the top.
+TEST_F(ParGenWindow, FailingFieldIsScrolledIntoSightAndTheWindowOpensAtTheTop) {
+    auto w = open();
+    auto* panels = find<QScrollArea>(*w, "CPG");
+    QLineEdit* poll = edit(*w, "E_NTP_Poll_Time");
+    const auto in_sight = [&] {
+        const QRect field(poll->mapTo(panels->viewport(), QPoint(0, 0)), poll->size());
+        return panels->viewport()->rect().contains(field);
+    };
+    EXPECT_EQ(panels->verticalScrollBar()->value(), 0);
+    ASSERT_FALSE(in_sight()) << "the poll time lies below the visible part";
+    find<QPushButton>(*w, "Btn_OK")->click();
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].text,
+              QStringLiteral("Error NTP!! Poll Time must be between 0 and 10000000 seconds"));
+    EXPECT_TRUE(in_sight());
+    EXPECT_EQ(w->focusWidget(), poll);
+
+    // Shown again, the window opens at the top, not where it was left.
+    panels->verticalScrollBar()->setValue(panels->verticalScrollBar()->maximum());
+    ASSERT_GT(panels->verticalScrollBar()->value(), 0);
+    w->hide();
+    ASSERT_TRUE(w->loadDocument());
+    w->show();
+    EXPECT_EQ(panels->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(ParGenWindow, DropDownsAreWideEnoughForTheirEntries) {
     texts.Load_Lng_Bytes("STR637 = A working mode whose translation is much longer than its list box\n");
     auto w = open();
