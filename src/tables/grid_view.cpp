@@ -25,6 +25,9 @@ namespace {
 // an editor opened and closed without typing.
 constexpr const char* Original_Property = "kt_original_text";
 
+// Items a cell's drop-down list shows at once; longer lists scroll.
+constexpr int List_Rows = 20;
+
 bool unchanged(const QWidget* editor, const QString& text) {
     return editor->property(Original_Property).toString() == text;
 }
@@ -59,7 +62,10 @@ public:
                           const QModelIndex& index) const override {
         auto* list = new QComboBox(parent);
         list->setEditable(editable_);
-        list->setMaxVisibleItems(16);
+        // A list of a usual height that scrolls, below or above the cell: the style's own
+        // popup would show all of a "Position" list's 1,500 items as high as the screen.
+        list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        list->setMaxVisibleItems(List_Rows);
         const auto* model = qobject_cast<const GridModel*>(index.model());
         if (model && model->grid())
             list->addItems(items_(model->grid()->column(index.column())));

@@ -2,6 +2,7 @@
 
 #include "window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 
@@ -216,6 +217,43 @@ TEST_F(AccessWindow, OnlyTheWriteTableJumpsOnEnter) {
     w->view(1)->setCurrentCell({1, WriteCol::Mnemonic});
     key(w->view(1), Qt::Key_Return);
     EXPECT_EQ(w->view(1)->currentCell(), (CellPos{2, WriteCol::Enable}));
+}
+
+// The 1,500 "Position" items open as a scrolling list of a usual height beside the cell, never
+// as a popup as high as the screen; typing a number selects it.
+TEST_F(AccessWindow, PositionListIsOfAUsualHeightAndTypingSelects) {
+    mode(1);
+    write(state.File_ModbusTCPM_SetAccess, access_document({read_row("10.0.0.1", 0)}, {}));
+    auto w = open();
+    TableGrid* grid = w->view(0);
+    grid->setCurrentCell({1, ReadCol::Position});
+    key(grid, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QComboBox* list = nullptr;
+    for (QComboBox* c : grid->viewport()->findChildren<QComboBox*>())
+        if (c->isVisible())
+            list = c;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 1500);
+    for (const auto& [k, digit] : {std::pair{Qt::Key_2, "2"}, std::pair{Qt::Key_3, "3"}})
+        key(list, k, Qt::NoModifier, QString::fromLatin1(digit));
+    EXPECT_EQ(list->currentText(), QStringLiteral("123"));
+
+    list->showPopup();
+    QWidget* popup = list->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const int row = list->view()->sizeHintForRow(0);
+    EXPECT_GE(popup->height(), 15 * row);
+    EXPECT_LE(popup->height(), 25 * row);
+    // Beside the cell: the list starts at its bottom edge or ends at its top edge.
+    const QRect at_cell(list->mapToGlobal(QPoint(0, 0)), list->size());
+    const QRect shown = popup->geometry();
+    EXPECT_TRUE(shown.top() >= at_cell.bottom() - 1 || shown.bottom() <= at_cell.top() + 1)
+        << shown.top() << " " << shown.bottom() << " cell " << at_cell.top() << " " << at_cell.bottom();
+    list->hidePopup();
+
+    key(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(*w, 0, 1, ReadCol::Position), "123");
 }
 
 } // namespace
