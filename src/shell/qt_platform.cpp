@@ -45,8 +45,10 @@ public:
     void release() { setProcessState(QProcess::NotRunning); }
 };
 
-// Swallows the user's input to every window while a started program runs, and keeps the
-// windows from being closed under the waiting code.
+// Swallows the user's input to every window while a started program runs, and keeps the user
+// from closing a window under the waiting code. Only the user's close requests (the close box,
+// Alt+F4) are refused: accept(), reject(), done() and close() close a dialog through the same
+// event, and the program's own code must still be able to do so.
 class InputRefusal : public QObject {
 public:
     InputRefusal() { QCoreApplication::instance()->installEventFilter(this); }
@@ -69,8 +71,17 @@ protected:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
         case QEvent::ContextMenu:
-        case QEvent::Close:
             return true;
+        case QEvent::Close:
+            // A window's widget gets the user's close request as a spontaneous event and the
+            // program's own as a plain one; both pass its native window as spontaneous events,
+            // so only the widget's is refused. Refused means ignored: an accepted close event
+            // that is filtered out still closes the window.
+            if (watched->isWidgetType() && event->spontaneous()) {
+                event->ignore();
+                return true;
+            }
+            return QObject::eventFilter(watched, event);
         default:
             return QObject::eventFilter(watched, event);
         }

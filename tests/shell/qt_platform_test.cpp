@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -141,27 +144,47 @@ TEST(QtProgramStarter, RunsInTheGivenFolderAndSaysWhyAStartFailed) {
     }
 }
 
-// Runs `wait` while a key press and a close request reach a window: timers go on during the
-// wait, but neither the key nor the close is delivered, not even afterwards; then input reaches
-// the window again.
+// The close box as the window system reports it: a spontaneous close event to the window.
+void post_user_close(QWidget& window) {
+    auto* close = new QCloseEvent;
+    QSpontaneKeyEvent::setSpontaneous(close);
+    QCoreApplication::postEvent(window.windowHandle(), close);
+}
+
+// Runs `wait` while a key press and the user's close request (from the window system) reach a
+// window: timers go on during the wait, but neither the key nor the close is delivered, not
+// even afterwards; then input reaches the window again. The program's own code can still close
+// a dialog meanwhile: accept(), reject(), done() and close() send the same close event.
 void expect_input_refused_during(const std::function<void()>& wait) {
     QLineEdit edit;
     edit.show();
+    QDialog rejected;
+    QDialog closed;
+    rejected.show();
+    closed.show();
     bool timer_ran = false;
     QTimer::singleShot(20, [&] {
         timer_ran = true;
         QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-        QCoreApplication::postEvent(&edit, new QCloseEvent);
+        post_user_close(edit);
+        rejected.reject();
+        closed.close();
     });
     wait();
     QCoreApplication::processEvents();
     EXPECT_TRUE(timer_ran);
     EXPECT_EQ(edit.text(), QString()) << "a key pressed while waiting is not delivered afterwards";
     EXPECT_TRUE(edit.isVisible());
+    EXPECT_FALSE(rejected.isVisible());
+    EXPECT_EQ(rejected.result(), QDialog::Rejected);
+    EXPECT_FALSE(closed.isVisible());
 
     QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     QCoreApplication::processEvents();
     EXPECT_EQ(edit.text(), QStringLiteral("a"));
+    post_user_close(edit);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(edit.isVisible()) << "the user's close request closes the window again";
 }
 
 TEST(QtHttpClient, KeepsRepaintingButRefusesInputWhileWaitingAndGivesUpInTime) {
