@@ -1,0 +1,319 @@
+#!/usr/bin/env bash
+# A smoke run of the configurator on a real X display: Xvfb with the openbox window manager,
+# driven with xdotool as a person would (mouse clicks on the buttons, keys to the focused window).
+# It catches what the offscreen window tests cannot see: native windows, focus, keyboard state
+# and modal windows across nested event loops. It uses build/bin from scripts/test.sh and starts
+# the configurator from a temporary program folder with a stand-in updater. One line per step;
+# every wait is bounded; everything it started is stopped on exit.
+#   scripts/smoke.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+PROGRAM="$ROOT/build/bin/Veltrano_MQTT"
+
+# Seconds any one window or file may take to appear or go.
+WAIT_LIMIT=15
+# Runs of "Update Device UDP" -> "Execute Update Firmware", each closed another way.
+CLOSE_WAYS=(Escape Cancel "close box")
+
+MAIN_TITLE="Tarvex - Configurator KT40551 - Modbus TCP Master / MQTT "
+NEW_TITLE="Create New Configuration"
+PARGEN_TITLE="Set Communication"
+TOPICS_TITLE="Set MQTT Topics"
+ACCESS_TITLE="Set Modbus TCP Master Access"
+UPDATE_TITLE="Update Device by Ethernet (UDP)"
+ABOUT_TITLE="About..."
+BOX_TITLE="Veltrano_MQTT"
+PROJECT=Smoke
+
+START_MS=$(date +%s%3N)
+step=0
+
+# Seconds since the start, to a tenth.
+elapsed() {
+    local ms=$(($(date +%s%3N) - START_MS))
+    printf '%d.%d' $((ms / 1000)) $((ms % 1000 / 100))
+}
+say() {
+    printf 'smoke: [%5ss] %s\n' "$(elapsed)" "$*"
+}
+step() {
+    step=$((step + 1))
+    say "$step. $*"
+}
+fail() {
+    say "FAILED: $*" >&2
+    exit 1
+}
+
+for tool in Xvfb openbox xdotool xwininfo xprop; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        fail "$tool is missing; scripts/setup.sh installs it (source scripts/setup.sh; kt_install_packages)"
+done
+[ -x "$PROGRAM" ] || fail "$PROGRAM is missing; run scripts/test.sh first"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kt40551-smoke.XXXXXX")
+XVFB_PID=
+WM_PID=
+APP_PID=
+
+# Ends one process that this script started: politely, then after a bounded wait for good.
+stop_process() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+    stop_process "$APP_PID"
+    stop_process "$WM_PID"
+    stop_process "$XVFB_PID"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Runs a command until it succeeds, at most WAIT_LIMIT seconds; false when it never did.
+within_limit() {
+    local end=$((SECONDS + WAIT_LIMIT))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
+# The visible window with exactly this title (the newest when there are several), or nothing.
+visible_window() {
+    local pattern
+    pattern="^$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+    xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1
+}
+has_window() { [ -n "$(visible_window "$1")" ]; }
+# Waits for a window to be shown and prints its id.
+wait_window() {
+    within_limit has_window "$1" || fail "the window \"$1\" did not appear within ${WAIT_LIMIT}s"
+    visible_window "$1"
+}
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+not_viewable() { ! is_viewable "$1"; }
+wait_gone() {
+    within_limit not_viewable "$1" || fail "the window \"$2\" is still shown after ${WAIT_LIMIT}s"
+}
+file_exists() { [ -f "$1" ]; }
+wait_file() {
+    within_limit file_exists "$1" || fail "$2: $(basename "$1") was not written within ${WAIT_LIMIT}s"
+}
+
+# Client size of a window as WIDTH HEIGHT.
+window_size() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "$WIDTH $HEIGHT"
+}
+
+# A left click at a point of a window's client area.
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# A click on the close box at the right end of the title bar that the window manager draws.
+click_close_box() {
+    local x y width left right top bottom
+    read -r x y width < <(xwininfo -id "$1" |
+        awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} /Width:/ {w = $NF}
+             END {print x, y, w}')
+    IFS=', ' read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')
+    [ "${top:-0}" -gt 0 ] || fail "the window manager drew no title bar with a close box"
+    xdotool mousemove $((x + width + right - 1 - top / 2)) $((y - top / 2)) click 1
+}
+
+# Keys go through XTEST to the focused window, after the window has the focus. Never
+# "xdotool key --window": it sends the release to that window, and when the key closed it the
+# release is lost and the key stays held down in the X server, repeating into later windows.
+focus() {
+    timeout "$WAIT_LIMIT" xdotool windowfocus --sync "$1" ||
+        fail "the window $(xdotool getwindowname "$1" 2>/dev/null) did not take the focus"
+}
+press() {
+    focus "$1"
+    xdotool key --clearmodifiers "$2"
+}
+type_text() {
+    focus "$1"
+    xdotool type --clearmodifiers --delay 30 "$2"
+}
+
+# The main window answers: its Info button opens the About window, which Escape closes.
+main_answers() {
+    local main about
+    main=$(wait_window "$MAIN_TITLE")
+    click_at "$main" 541 33
+    about=$(wait_window "$ABOUT_TITLE")
+    press "$about" Escape
+    wait_gone "$about" "$ABOUT_TITLE"
+}
+
+# ---------------------------------------------------------------------------------------------
+# A display with a window manager, on a free display number far from the usual ones.
+
+mkdir -p "$WORK/home" "$WORK/run" "$WORK/program"
+chmod 700 "$WORK/run"
+display_known() { [ -s "$WORK/display" ]; }
+xvfb_ended() { ! kill -0 "$XVFB_PID" 2>/dev/null; }
+for number in $(shuf -i 100-899 -n 20); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    # Xvfb writes the display number to descriptor 3 once it takes connections; it ends at once
+    # when another server holds the number.
+    : >"$WORK/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" \
+        >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    ready_or_ended() { display_known || xvfb_ended; }
+    within_limit ready_or_ended || true
+    display_known && break
+    stop_process "$XVFB_PID"
+    XVFB_PID=
+done
+[ -n "$XVFB_PID" ] || fail "Xvfb did not start on a free display: $(tail -n 3 "$WORK/xvfb.log" 2>/dev/null)"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/home/.config"
+export XDG_DATA_HOME="$WORK/home/.local/share" XDG_CACHE_HOME="$WORK/home/.cache"
+unset WAYLAND_DISPLAY SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+step "Xvfb on display $DISPLAY"
+
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+WM_PID=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+within_limit wm_running || fail "openbox did not start: $(tail -n 3 "$WORK/openbox.log")"
+step "openbox manages the display"
+
+# ---------------------------------------------------------------------------------------------
+# A program folder of its own: the configurator, settings that keep it off the network (no
+# version check) with the device at the loopback address, and a stand-in updater that notes
+# each start and the document it was handed.
+
+FOLDER="$WORK/program"
+cp "$PROGRAM" "$FOLDER/"
+cat >"$FOLDER/Veltrano.xml" <<'EOF'
+<Conf_Settings><lastipadd><ipaddress>127.0.0.1</ipaddress></lastipadd><lastinternet><enable_internet>0</enable_internet><enable_update>0</enable_update><enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>
+EOF
+cat >"$FOLDER/Ethernet_Update" <<'EOF'
+#!/bin/sh
+# Stand-in for the device updater: notes that it started with its job, and when it ended.
+[ -f Ethernet_Update.xml ] || exit 1
+echo started >>updater.log
+sleep 1
+echo ended >>updater.log
+EOF
+chmod +x "$FOLDER/Ethernet_Update"
+UPDATER_LOG="$FOLDER/updater.log"
+
+"$FOLDER/Veltrano_MQTT" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+MAIN=$(wait_window "$MAIN_TITLE")
+step "the configurator shows its main window"
+
+# ---------------------------------------------------------------------------------------------
+# A new project.
+
+click_at "$MAIN" 165 130
+W=$(wait_window "$NEW_TITLE")
+type_text "$W" "$PROJECT"
+press "$W" Return
+wait_gone "$W" "$NEW_TITLE"
+project_folder() { [ -d "$FOLDER/PROJECTS/$PROJECT/bin" ]; }
+within_limit project_folder || fail "the project folder PROJECTS/$PROJECT was not made"
+PROJECT_DIR="$FOLDER/PROJECTS/$PROJECT"
+main_answers
+step "New Configuration made the project \"$PROJECT\"; the main window answers"
+
+# "Set Communication": OK refuses the empty NTP poll time and shows that field; it is filled in
+# and OK saves.
+click_at "$MAIN" 165 174
+W=$(wait_window "$PARGEN_TITLE")
+read -r WIDTH HEIGHT < <(window_size "$W")
+# OK stands left of Cancel at the right of the button bar.
+click_at "$W" $((WIDTH - 140)) $((HEIGHT - 20))
+BOX=$(wait_window "$BOX_TITLE")
+press "$BOX" Return
+wait_gone "$BOX" "message box"
+type_text "$W" 60
+click_at "$W" $((WIDTH - 140)) $((HEIGHT - 20))
+wait_gone "$W" "$PARGEN_TITLE"
+wait_file "$PROJECT_DIR/ParGen.xml" "$PARGEN_TITLE"
+grep -q '<NTP_Poll_Time>60</NTP_Poll_Time>' "$PROJECT_DIR/ParGen.xml" ||
+    fail "the poll time typed after the refusal was not saved (the failing field had not the focus)"
+main_answers
+step "$PARGEN_TITLE: OK refused the empty poll time, the field took it, OK saved; the main window answers"
+
+# Both table windows: OK saves their (empty) tables.
+for entry in "218:$TOPICS_TITLE:MQTT_Set_Topic.xml" "262:$ACCESS_TITLE:ModbusTCPM_SetAccess.xml"; do
+    IFS=: read -r top title document <<<"$entry"
+    click_at "$MAIN" 165 "$top"
+    W=$(wait_window "$title")
+    read -r WIDTH HEIGHT < <(window_size "$W")
+    click_at "$W" 71 $((HEIGHT - 20))
+    wait_gone "$W" "$title"
+    wait_file "$PROJECT_DIR/$document" "$title"
+    main_answers
+    step "$title: OK saved $document; the main window answers"
+done
+
+# "Update Device UDP" checks and compiles the project, and its window hands the banks to the
+# updater; the window is then closed another way each time.
+round=0
+for way in "${CLOSE_WAYS[@]}"; do
+    round=$((round + 1))
+    click_at "$MAIN" 165 306
+    W=$(wait_window "$UPDATE_TITLE")
+    [ -f "$PROJECT_DIR/bin/bank1.bin" ] && [ -f "$PROJECT_DIR/bin/bank2.bin" ] ||
+        fail "Update Device UDP opened its window without bank files"
+    # The device is this machine: the address stored in the settings, typed in once more (the
+    # first part has the focus; a dot moves on to the next).
+    type_text "$W" 127.0.0.1
+    read -r WIDTH HEIGHT < <(window_size "$W")
+    click_at "$W" $((WIDTH - 108)) $((HEIGHT - 20))
+    updater_ended() { [ "$(grep -c ended "$UPDATER_LOG" 2>/dev/null)" = "$round" ]; }
+    if ! within_limit updater_ended; then
+        box=$(visible_window "$BOX_TITLE")
+        [ -z "$box" ] || press "$box" Return
+        fail "round $round: the updater did not run (a message box was shown: ${box:-no})"
+    fi
+    # The configurator waits for the updater to end before it takes input again.
+    sleep 0.3
+    is_viewable "$W" || fail "round $round: the update window closed by itself"
+    case "$way" in
+    Escape)
+        press "$W" Escape
+        ;;
+    Cancel)
+        click_at "$W" 63 $((HEIGHT - 20))
+        ;;
+    "close box")
+        click_close_box "$W"
+        ;;
+    esac
+    wait_gone "$W" "$UPDATE_TITLE"
+    main_answers
+    step "Update Device UDP -> Execute Update Firmware ran the updater, $way closed the window; the main window answers (round $round)"
+done
+[ "$(grep -c 127.0.0.1 "$PROJECT_DIR/Update_Log.csv" 2>/dev/null)" = "${#CLOSE_WAYS[@]}" ] ||
+    fail "Update_Log.csv does not record each hand-off"
+
+# The main window's close button ends the program, which stores its settings.
+click_at "$MAIN" 657 33
+app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+within_limit app_ended || fail "the configurator did not end after its close button"
+wait "$APP_PID" || fail "the configurator ended with status $?"
+APP_PID=
+grep -q "<projectname>$PROJECT</projectname>" "$FOLDER/Veltrano.xml" ||
+    fail "the settings do not name the last project"
+step "the close button ended the configurator, which stored its settings"
+
+say "passed in $(elapsed) s"
