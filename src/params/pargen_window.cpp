@@ -392,18 +392,17 @@ void TFParGen::showFailingField(const std::string& name) {
     QWidget* field = control(name);
     if (!field)
         return;
-    // A field on a closed panel cannot be seen: its panel is opened first.
+    // The window otherwise stays as it was: no panel is opened and the focus stays where it is.
+    // Only the view moves, to the field, or to the header of its panel when that is closed.
+    QWidget* target = field;
     for (QWidget* w = field->parentWidget(); w; w = w->parentWidget())
         if (auto* panel = qobject_cast<CategoryPanel*>(w)) {
             if (!panel->isExpanded())
-                panel->setExpanded(true);
+                target = panel;
             break;
         }
-    // The panels' new heights count before the scroll position is worked out.
     CPG->widget()->layout()->activate();
-    CPG->ensureWidgetVisible(field);
-    if (field->isEnabled())
-        field->setFocus(Qt::OtherFocusReason);
+    CPG->ensureWidgetVisible(target);
 }
 
 void TFParGen::reject() {

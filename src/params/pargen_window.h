@@ -63,8 +63,7 @@ private:
     void applyLayout(const Layout& layout);
 
     void Btn_OKClick();
-    /// After a failed check: opens the failing field's panel, scrolls the field into sight and
-    /// gives it the focus (when it can take it).
+    /// After a failed check: scrolls the failing field (or its closed panel) into sight.
     void showFailingField(const std::string& name);
     void Btn_OnCertificate(int button_index);
     bool KeyPress(QWidget* box);

@@ -386,20 +386,36 @@ TEST_F(ParGenWindow, FailingFieldIsScrolledIntoSightAndTheWindowOpensAtTheTop) {
     auto w = open();
     auto* panels = find<QScrollArea>(*w, "CPG");
     QLineEdit* poll = edit(*w, "E_NTP_Poll_Time");
-    const auto in_sight = [&] {
-        const QRect field(poll->mapTo(panels->viewport(), QPoint(0, 0)), poll->size());
-        return panels->viewport()->rect().contains(field);
+    auto* ntp = find<CategoryPanel>(*w, "CP_NTP");
+    const auto in_sight = [&](QWidget* widget) {
+        const QRect area(widget->mapTo(panels->viewport(), QPoint(0, 0)),
+                         QSize(widget->width(), std::min(widget->height(), 20)));
+        return panels->viewport()->rect().contains(area);
     };
     EXPECT_EQ(panels->verticalScrollBar()->value(), 0);
-    ASSERT_FALSE(in_sight()) << "the poll time lies below the visible part";
-    find<QPushButton>(*w, "Btn_OK")->click();
+    ASSERT_TRUE(ntp->isExpanded());
+    ASSERT_FALSE(in_sight(poll)) << "the poll time lies below the visible part";
+    auto* ok = find<QPushButton>(*w, "Btn_OK");
+    ok->setFocus();
+    ok->click();
     ASSERT_EQ(fake.boxes_shown.size(), 1u);
     EXPECT_EQ(fake.boxes_shown[0].text,
               QStringLiteral("Error NTP!! Poll Time must be between 0 and 10000000 seconds"));
-    EXPECT_TRUE(in_sight());
-    EXPECT_EQ(w->focusWidget(), poll);
+    EXPECT_TRUE(in_sight(poll));
+    // Otherwise the window stays as it was: the focus where it was, no panel opened.
+    EXPECT_EQ(w->focusWidget(), ok);
+
+    // On a closed panel the panel's header is brought into sight, and the panel stays closed.
+    panels->verticalScrollBar()->setValue(0);
+    ntp->setExpanded(false);
+    ASSERT_FALSE(in_sight(ntp));
+    ok->click();
+    ASSERT_EQ(fake.boxes_shown.size(), 2u);
+    EXPECT_TRUE(in_sight(ntp));
+    EXPECT_FALSE(ntp->isExpanded());
 
     // Shown again, the window opens at the top, not where it was left.
+    ntp->setExpanded(true);
     panels->verticalScrollBar()->setValue(panels->verticalScrollBar()->maximum());
     ASSERT_GT(panels->verticalScrollBar()->value(), 0);
     w->hide();
