@@ -49,15 +49,20 @@ constexpr Command commands[] = {
      "removed or changed by table and row with the fields that changed, and whether the compiled\n"
      "banks differ; exits 0 when the projects are the same, 1 when they differ, 2 on an error",
      cmd_diff},
-    {"export", "export PROJECT_DIR TABLE [FILE]",
-     "write a rule table as a CSV file\n"
+    {"export", "export PROJECT_DIR TABLE|--all [FILE]",
+     "write a rule table as a CSV file or a workbook\n"
      "writes a rule table (publish, subscribe, read or write) as a CSV file for spreadsheet\n"
-     "programs, every rule of its document; to standard output when FILE is not given",
+     "programs, every rule of its document; to standard output when FILE is not given. When FILE\n"
+     "ends in .xlsx it is a workbook instead: every cell text (no spreadsheet program turns\n"
+     "\"0010\" into 10 or runs \"=1+1\"), drop-downs of the grid's items in the project's working\n"
+     "mode; with --all the four tables as the sheets publish, subscribe, read and write",
      cmd_export},
-    {"import", "import PROJECT_DIR TABLE FILE",
-     "replace a rule table with the rules of a CSV file\n"
+    {"import", "import PROJECT_DIR TABLE|--all FILE",
+     "replace a rule table with the rules of a CSV file or a workbook\n"
      "checks every rule as the table's window does on OK first; on any problem nothing is\n"
-     "written and each is printed as FILE:ROW:COLUMN: message",
+     "written and each is printed as FILE:ROW:COLUMN: message (FILE:SHEET!CELL: message for a\n"
+     "workbook, FILE.xlsx); with --all every table from its sheet of a workbook. A cell that a\n"
+     "spreadsheet made a number (but an integer of up to 15 digits), a date or a formula is refused",
      cmd_import},
     {"history", "history PROJECT_DIR [--device ADDRESS]",
      "list the hand-offs to the updater\n"

@@ -4,10 +4,10 @@
 
 namespace kt {
 
-/// kt40551 export PROJECT_DIR TABLE [FILE]
+/// kt40551 export PROJECT_DIR TABLE|--all [FILE]: CSV, or a workbook when FILE ends in .xlsx
 int cmd_export(const ToolCall& call);
 
-/// kt40551 import PROJECT_DIR TABLE FILE
+/// kt40551 import PROJECT_DIR TABLE|--all FILE: CSV, or a workbook when FILE ends in .xlsx
 int cmd_import(const ToolCall& call);
 
 } // namespace kt

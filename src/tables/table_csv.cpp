@@ -166,6 +166,50 @@ std::optional<std::string> cell_value_problem(const Column& c, const std::string
            (topics > 0 ? position_range(topics) : std::string("it has none")) + "), -1 (no topic) or empty";
 }
 
+// A number in the exponent form a spreadsheet program writes when a long number does not fit
+// its cell, such as "1.23456789012346E+019" or "1.23457E+19".
+bool exponent_form(std::string_view v) {
+    if (v.starts_with('-'))
+        v.remove_prefix(1);
+    auto digits = [&v] {
+        std::size_t n = 0;
+        while (n < v.size() && v[n] >= '0' && v[n] <= '9')
+            ++n;
+        v.remove_prefix(n);
+        return n;
+    };
+    if (digits() != 1)
+        return false;
+    if (v.starts_with('.')) {
+        v.remove_prefix(1);
+        if (digits() == 0)
+            return false;
+    }
+    if (v.size() < 3 || v[0] != 'E' || (v[1] != '+' && v[1] != '-'))
+        return false;
+    v.remove_prefix(2);
+    return digits() > 0 && v.empty();
+}
+
+// Warnings for text cells that hold a spreadsheet's rewriting of a long number.
+std::vector<CsvProblem> rewritten_numbers(const TableDesc& table, const std::vector<CsvRecord>& records) {
+    std::vector<CsvProblem> warnings;
+    const CsvRecord& header = records.front();
+    for (std::size_t r = 1; r < records.size(); ++r)
+        for (std::size_t f = 0; f < records[r].size() && f < header.size(); ++f) {
+            const Column* c = stored_column(table, header[f]);
+            if (c && (c->editor == Editor::Text || c->editor == Editor::EditableList) &&
+                exponent_form(trim(records[r][f])))
+                warnings.push_back(
+                    {static_cast<int>(r) + 1, header[f],
+                     "\"" + records[r][f] +
+                         "\" looks like a number that a spreadsheet program rewrote in exponent "
+                         "form, which drops digits; if so, type the whole value again (a table "
+                         "exchanged as .xlsx keeps its text as text)"});
+        }
+    return warnings;
+}
+
 } // namespace
 
 std::string table_csv(const TableDesc& table, std::span<const Row> rows) {
@@ -211,7 +255,17 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
         problems.push_back(std::move(*p));
         return out;
     }
-    const std::vector<int> columns = read_header(table, records->front(), texts, problems);
+    std::vector<CsvProblem> warnings = rewritten_numbers(table, *records);
+    out = import_table_records(table, std::move(*records), mode, publish_topics, texts);
+    out.warnings = std::move(warnings);
+    return out;
+}
+
+TableImport import_table_records(const TableDesc& table, std::vector<CsvRecord> records, int mode,
+                                 std::span<const std::string> publish_topics, const TextTable& texts) {
+    TableImport out;
+    std::vector<CsvProblem>& problems = out.problems;
+    const std::vector<int> columns = read_header(table, records.front(), texts, problems);
     if (!problems.empty())
         return out;
 
@@ -219,8 +273,8 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
     std::vector<int> file_rows;
     // Cells whose value the grid cannot hold; the window's checks of them are not repeated.
     std::vector<CellPos> refused_cells;
-    for (std::size_t i = 1; i < records->size(); ++i) {
-        CsvRecord& record = (*records)[i];
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        CsvRecord& record = records[i];
         const int file_row = static_cast<int>(i) + 1;
         if (blank_record(record))
             continue;
@@ -240,7 +294,7 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
             else if (const std::optional<std::string> c =
                          columns[f] >= 0 ? non_xml_character(record[f]) : std::nullopt)
                 problems.push_back(
-                    {file_row, records->front()[f], "holds a " + *c + ", which the document cannot keep"});
+                    {file_row, records.front()[f], "holds a " + *c + ", which the document cannot keep"});
         }
         Row row = record_row(table, columns, record);
         const int grid_row = static_cast<int>(out.rows.size()) + 1;

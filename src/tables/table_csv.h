@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/csv.h"
 #include "tables/grid.h"
 
 #include <cstddef>
@@ -31,6 +32,9 @@ struct CsvProblem {
     int row;             ///< row of the file, the header being row 1; 0 for the file as a whole
     std::string column;  ///< the column's header name, or empty when the problem has none
     std::string message; ///< for a failing rule the window's message without "Error row N"
+    /// In a workbook: the sheet and the cell ("publish!C14"), or the sheet alone when the
+    /// problem has no cell; empty for a CSV file.
+    std::string place = {};
 
     bool operator==(const CsvProblem&) const = default;
 };
@@ -39,6 +43,9 @@ struct CsvProblem {
 struct TableImport {
     std::vector<Row> rows;            ///< the rules, document values at their logical columns
     std::vector<CsvProblem> problems; ///< every problem, in file order; empty: the rules may be used
+    /// Values that look like what a spreadsheet program made of them; the rules may be used all
+    /// the same.
+    std::vector<CsvProblem> warnings;
 };
 
 /// Reads a table's file and checks every rule as the table's window does on OK in working mode
@@ -52,7 +59,15 @@ struct TableImport {
 /// check-box cell holding what its grid does not offer in that mode (a list cell one of the
 /// column's items, a check box "Y" or "N"; empty is allowed, and a read rule's topic link
 /// must name a publish topic by position or be -1 in mode 0 only).
+///
+/// Values of a text column in the exponent form a spreadsheet program gives a long number
+/// ("1.23456789012346E+019") are named as warnings: the digits the spreadsheet dropped are lost.
 TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int mode,
                              std::span<const std::string> publish_topics, const TextTable& texts);
+
+/// The checks of import_table_csv on a table's records, the first being the header: record i
+/// stands for row i + 1 of the file. Used for every format a table is exchanged in.
+TableImport import_table_records(const TableDesc& table, std::vector<CsvRecord> records, int mode,
+                                 std::span<const std::string> publish_topics, const TextTable& texts);
 
 } // namespace kt

@@ -1,12 +1,18 @@
 #include "tables/table_exchange.h"
 
 #include "common/files.h"
+#include "common/text.h"
 #include "common/xml.h"
 #include "shell/project_layout.h"
 #include "tables/table_check.h"
 #include "tables/table_documents.h"
+#include "tables/table_xlsx.h"
+#include "tables/xlsx_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
 #include <system_error>
 
 namespace kt {
@@ -97,6 +103,17 @@ void replace_rows(pugi::xml_document& doc, const TableDesc& table, std::span<con
 
 } // namespace
 
+const char* table_name(const TableDesc& table) {
+    for (const NamedTable& t : Named_Tables)
+        if (t.table->id == table.id)
+            return t.name;
+    return "";
+}
+
+bool is_workbook_file(const fs::path& file) {
+    return iequals_ascii(path_text(file.extension()), ".xlsx");
+}
+
 const TableDesc* table_by_name(std::string_view name) {
     for (const NamedTable& t : Named_Tables)
         if (name == t.name)
@@ -116,54 +133,205 @@ Result<std::vector<Row>> load_table_rows(const fs::path& project_dir, const Tabl
     return rows_in(doc, table);
 }
 
-Result<ProjectImport> import_into_project(const fs::path& project_dir, const TableDesc& table,
-                                          std::string_view csv, const TextTable& texts) {
+namespace {
+
+// Reads a table's rules from the file being imported, checked in working mode `mode` against
+// the publish topics a read rule's link names.
+using TableReader = std::function<TableImport(int mode, std::span<const std::string> publish_topics)>;
+
+struct TableSource {
+    const TableDesc* table;
+    TableReader read;
+};
+
+// The document a table lives in: 0 the topic document, 1 the access document.
+std::size_t document_slot(const TableDesc& table) {
+    return topic_document(table) ? 0 : 1;
+}
+
+// Reads every source's rules and, when all of them pass, writes their documents with those
+// tables replaced, as one set.
+Result<ProjectImport> import_tables(const fs::path& project_dir, std::vector<TableSource> sources,
+                                    std::vector<CsvProblem> problems) {
     std::error_code ec;
     if (!fs::is_directory(project_dir, ec))
         return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
-    const fs::path file = project_dir / table.document;
-    Result<std::optional<std::string>> current = read_document(file, table);
-    if (!current)
-        return current.error();
-    // The document is parsed once: its table is read from it and then replaced in it. A
+    std::stable_sort(sources.begin(), sources.end(), [](const TableSource& a, const TableSource& b) {
+        return static_cast<int>(a.table->id) < static_cast<int>(b.table->id);
+    });
+
+    // Each document is parsed once: its tables are read from it and then replaced in it. A
     // document its window cannot open is not changed either: the rest of it could not be kept.
-    pugi::xml_document doc;
-    std::vector<Row> before;
-    if (Status s =
-            load_xml_text(doc, *current ? **current : new_document(table), table.document, Whole_Document);
-        !s)
-        return s.error();
-    if (*current) {
-        Result<std::vector<Row>> rows = rows_in(doc, table);
-        if (!rows)
-            return rows.error();
-        before = std::move(*rows);
+    std::array<std::unique_ptr<pugi::xml_document>, 2> documents;
+    std::vector<Row> publish_before;
+    for (const TableSource& source : sources) {
+        const TableDesc& table = *source.table;
+        std::unique_ptr<pugi::xml_document>& doc = documents[document_slot(table)];
+        Result<std::optional<std::string>> current = read_document(project_dir / table.document, table);
+        if (!current)
+            return current.error();
+        if (!doc) {
+            doc = std::make_unique<pugi::xml_document>();
+            if (Status s = load_xml_text(*doc, *current ? **current : new_document(table), table.document,
+                                         Whole_Document);
+                !s)
+                return s.error();
+        }
+        if (*current) {
+            Result<std::vector<Row>> rows = rows_in(*doc, table);
+            if (!rows)
+                return rows.error();
+            if (table.id == TableId::Publish)
+                publish_before = std::move(*rows);
+        }
     }
 
     const int mode = read_working_mode(project_dir / ParGen_File);
-    std::vector<std::string> topics;
     // The topics matter only where the working mode shows them.
-    if (table.id == TableId::ModbusRead) {
+    std::vector<std::string> topics;
+    auto project_topics = [&]() -> Status {
         Result<std::vector<std::string>> linked = load_publish_topics(project_dir / MQTT_Set_Topic_File);
         if (linked)
             topics = std::move(*linked);
         else if (mode == 0)
             return linked.error();
-    }
-    TableImport imported = import_table_csv(table, csv, mode, topics, texts);
+        return Status::success();
+    };
+    const bool with_publish = sources.front().table->id == TableId::Publish;
+    if (!with_publish)
+        if (Status s = project_topics(); !s)
+            return s.error();
+
     ProjectImport result;
-    if (!imported.problems.empty()) {
-        result.problems = std::move(imported.problems);
+    std::vector<TableImport> imported;
+    for (const TableSource& source : sources) {
+        const bool read_table = source.table->id == TableId::ModbusRead;
+        TableImport& t = imported.emplace_back(source.read(
+            mode, read_table ? std::span<const std::string>(topics) : std::span<const std::string>()));
+        if (source.table->id == TableId::Publish) {
+            // Read rules are linked to the topics the workbook brings; to the project's while
+            // those cannot be used.
+            if (t.problems.empty())
+                topics = publish_topic_list(t.rows);
+            else if (Status s = project_topics(); !s)
+                return s.error();
+        }
+        problems.insert(problems.end(), t.problems.begin(), t.problems.end());
+        result.warnings.insert(result.warnings.end(), t.warnings.begin(), t.warnings.end());
+    }
+    if (!problems.empty()) {
+        result.problems = std::move(problems);
         return result;
     }
-    replace_rows(doc, table, imported.rows);
-    if (Status s = write_file_atomic(file, xml_to_string(doc)); !s)
+
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        replace_rows(*documents[document_slot(*sources[i].table)], *sources[i].table, imported[i].rows);
+        const int rules = static_cast<int>(imported[i].rows.size());
+        result.tables.emplace_back(sources[i].table, rules);
+        result.rules += rules;
+    }
+    std::vector<std::string> texts;
+    std::vector<FileContent> files;
+    for (std::size_t d = 0; d < documents.size(); ++d)
+        if (documents[d])
+            texts.push_back(xml_to_string(*documents[d]));
+    for (std::size_t d = 0, k = 0; d < documents.size(); ++d)
+        if (documents[d])
+            files.push_back(
+                {project_dir / (d == 0 ? MQTT_Set_Topic_File : ModbusTCPM_SetAccess_File), texts[k++]});
+    if (Status s = files.size() == 1 ? write_file_atomic(files.front().path, files.front().bytes)
+                                     : write_files_atomic(files);
+        !s)
         return s.error();
-    result.rules = static_cast<int>(imported.rows.size());
-    if (table.id == TableId::Publish)
-        result.shifted_links =
-            shifted_links(project_dir, publish_topic_list(before), publish_topic_list(imported.rows));
+
+    const bool with_read = std::any_of(sources.begin(), sources.end(), [](const TableSource& t) {
+        return t.table->id == TableId::ModbusRead;
+    });
+    if (with_publish && !with_read)
+        result.shifted_links = shifted_links(project_dir, publish_topic_list(publish_before),
+                                             publish_topic_list(imported.front().rows));
     return result;
+}
+
+} // namespace
+
+Result<ProjectImport> import_into_project(const fs::path& project_dir, const TableDesc& table,
+                                          std::string_view csv, const TextTable& texts) {
+    return import_tables(project_dir,
+                         {{&table,
+                           [&](int mode, std::span<const std::string> topics) {
+                               return import_table_csv(table, csv, mode, topics, texts);
+                           }}},
+                         {});
+}
+
+Result<ProjectImport> import_workbook_into_project(const fs::path& project_dir, const TableDesc* table,
+                                                   std::string_view bytes, const TextTable& texts) {
+    Result<std::vector<XlsxSheet>> sheets = read_xlsx(bytes);
+    if (!sheets) {
+        std::error_code ec;
+        if (!fs::is_directory(project_dir, ec))
+            return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
+        ProjectImport refused;
+        refused.problems.push_back({0, {}, sheets.error().message});
+        return refused;
+    }
+    std::vector<CsvProblem> problems;
+    std::vector<TableSource> sources;
+    auto add = [&](const TableDesc& t, const XlsxSheet* sheet) {
+        if (!sheet)
+            return problems.push_back(missing_sheet(t, *sheets));
+        sources.push_back({&t, [&t, sheet, &texts](int mode, std::span<const std::string> topics) {
+                               return import_table_sheet(t, *sheet, mode, topics, texts);
+                           }});
+    };
+    if (table) {
+        add(*table, table_sheet(*table, *sheets));
+    } else {
+        problems = project_sheet_problems(*sheets);
+        for (const NamedTable& t : Named_Tables)
+            for (const XlsxSheet& s : *sheets)
+                if (iequals_ascii(s.name, t.name)) {
+                    add(*t.table, &s);
+                    break;
+                }
+    }
+    if (sources.empty()) {
+        ProjectImport refused;
+        refused.problems = std::move(problems);
+        return refused;
+    }
+    return import_tables(project_dir, std::move(sources), std::move(problems));
+}
+
+Result<int> export_workbook(const fs::path& project_dir, const TableDesc* table, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_directory(project_dir, ec))
+        return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
+    std::array<std::vector<Row>, std::size(Named_Tables)> rows;
+    std::vector<XlsxTable> tables;
+    std::vector<std::string> topics;
+    int rules = 0;
+    for (std::size_t i = 0; i < std::size(Named_Tables); ++i) {
+        const TableDesc& t = *Named_Tables[i].table;
+        const bool wanted = !table || table == &t;
+        // The read sheet names each rule's topic.
+        if (!wanted && !(t.id == TableId::Publish && table && table->id == TableId::ModbusRead))
+            continue;
+        Result<std::vector<Row>> loaded = load_table_rows(project_dir, t);
+        if (!loaded)
+            return loaded.error();
+        rows[i] = std::move(*loaded);
+        if (t.id == TableId::Publish)
+            topics = publish_topic_list(rows[i]);
+        if (wanted) {
+            tables.push_back({&t, rows[i]});
+            rules += static_cast<int>(rows[i].size());
+        }
+    }
+    if (Status s = write_tables_xlsx(file, tables, read_working_mode(project_dir / ParGen_File), topics); !s)
+        return s.error();
+    return rules;
 }
 
 } // namespace kt

@@ -9,7 +9,10 @@
 #include "tables/grid_view.h"
 #include "tables/table_csv.h"
 #include "tables/table_documents.h"
+#include "tables/table_exchange.h"
 #include "tables/table_notices.h"
+#include "tables/table_xlsx.h"
+#include "tables/xlsx_writer.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -26,10 +29,14 @@ constexpr int Button_Bar_Height = 40;
 constexpr int Button_Width = 110;
 constexpr int Button_Height = 28;
 
-constexpr const char* Csv_Filter = "CSV files (*.csv);;All files (*)";
+// Both formats are offered whichever entry opened the dialog; the file's name decides.
+constexpr const char* Csv_Filter = "CSV files (*.csv);;Workbooks (*.xlsx);;All files (*)";
+constexpr const char* Xlsx_Filter = "Workbooks (*.xlsx);;CSV files (*.csv);;All files (*)";
 
 // A problem of a refused file as one line of the list.
 QString problem_line(const CsvProblem& p) {
+    if (!p.place.empty())
+        return qs(p.place + ": " + p.message);
     std::string line;
     if (p.row > 0)
         line = "Row " + std::to_string(p.row);
@@ -192,43 +199,88 @@ QString TableWindow::text(int index) const {
 
 void TableWindow::addCsvActions(int page) {
     TableGrid* view = views_[static_cast<std::size_t>(page)];
-    auto* export_action = new QAction(QStringLiteral("Export table to CSV..."), view);
-    export_action->setObjectName(QStringLiteral("Act_ExportCsv"));
-    connect(export_action, &QAction::triggered, this, [this, page] { exportCsv(page); });
-    auto* import_action = new QAction(QStringLiteral("Import table from CSV..."), view);
-    import_action->setObjectName(QStringLiteral("Act_ImportCsv"));
-    connect(import_action, &QAction::triggered, this, [this, page] { importCsv(page); });
-    view->addAction(export_action);
-    view->addAction(import_action);
+    struct Entry {
+        const char* text;
+        const char* name;
+        void (TableWindow::*run)(int);
+    };
+    const Entry entries[] = {
+        {"Export table to CSV...", "Act_ExportCsv", &TableWindow::exportCsv},
+        {"Import table from CSV...", "Act_ImportCsv", &TableWindow::importCsv},
+        {"Export table to workbook (.xlsx)...", "Act_ExportXlsx", &TableWindow::exportXlsx},
+        {"Import table from workbook (.xlsx)...", "Act_ImportXlsx", &TableWindow::importXlsx},
+    };
+    for (const Entry& e : entries) {
+        auto* action = new QAction(QString::fromLatin1(e.text), view);
+        action->setObjectName(QString::fromLatin1(e.name));
+        connect(action, &QAction::triggered, this, [this, page, run = e.run] { (this->*run)(page); });
+        view->addAction(action);
+    }
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void TableWindow::exportCsv(int page) {
+    exportTable(page, false);
+}
+
+void TableWindow::importCsv(int page) {
+    importTable(page, false);
+}
+
+void TableWindow::exportXlsx(int page) {
+    exportTable(page, true);
+}
+
+void TableWindow::importXlsx(int page) {
+    importTable(page, true);
+}
+
+void TableWindow::exportTable(int page, bool workbook) {
     const Grid& g = grid(page);
-    const QString file =
-        platform_.files.saveFile(this, QStringLiteral("Export table to CSV"),
-                                 path_qs(state_.Path_Conf / (std::string(g.desc().element) + ".csv")),
-                                 QString::fromLatin1(Csv_Filter));
+    const QString file = platform_.files.saveFile(
+        this, QStringLiteral("Export table"),
+        path_qs(state_.Path_Conf / (std::string(g.desc().element) + (workbook ? ".xlsx" : ".csv"))),
+        QString::fromLatin1(workbook ? Xlsx_Filter : Csv_Filter));
     if (file.isEmpty())
         return;
     const Status written = within_memory("export the table", [&] {
-        return write_file_atomic(to_path(file), table_csv(g.desc(), document_rows(g, linkedTopics())));
+        const std::vector<Row> rows = document_rows(g, linkedTopics());
+        if (is_workbook_file(to_path(file))) {
+            const XlsxTable table{&g.desc(), rows};
+            return write_tables_xlsx(to_path(file), std::span(&table, 1), g.mode(), linkedTopics());
+        }
+        return write_file_atomic(to_path(file), table_csv(g.desc(), rows));
     });
     if (!written)
         platform_.boxes.error(this, qs("The table could not be exported: " + written.error().message));
 }
 
-void TableWindow::importCsv(int page) {
-    const QString file = platform_.files.openFile(this, QStringLiteral("Import table from CSV"),
-                                                  path_qs(state_.Path_Conf), QString::fromLatin1(Csv_Filter));
+void TableWindow::importTable(int page, bool workbook) {
+    const QString file =
+        platform_.files.openFile(this, QStringLiteral("Import table"), path_qs(state_.Path_Conf),
+                                 QString::fromLatin1(workbook ? Xlsx_Filter : Csv_Filter));
     if (file.isEmpty())
         return;
     Grid& g = grid(page);
     Result<TableImport> imported = within_memory("import the table", [&]() -> Result<TableImport> {
-        Result<std::string> bytes = read_file(to_path(file), Table_Csv_Max_Bytes);
+        const bool xlsx = is_workbook_file(to_path(file));
+        Result<std::string> bytes = read_file(to_path(file), xlsx ? Xlsx_Max_Bytes : Table_Csv_Max_Bytes);
         if (!bytes)
             return bytes.error();
-        return import_table_csv(g.desc(), *bytes, g.mode(), linkedTopics(), texts_);
+        if (!xlsx)
+            return import_table_csv(g.desc(), *bytes, g.mode(), linkedTopics(), texts_);
+        const Result<std::vector<XlsxSheet>> sheets = read_xlsx(*bytes);
+        TableImport refused;
+        if (!sheets) {
+            refused.problems.push_back({0, {}, sheets.error().message});
+            return refused;
+        }
+        const XlsxSheet* sheet = table_sheet(g.desc(), *sheets);
+        if (!sheet) {
+            refused.problems.push_back(missing_sheet(g.desc(), *sheets));
+            return refused;
+        }
+        return import_table_sheet(g.desc(), *sheet, g.mode(), linkedTopics(), texts_);
     });
     if (!imported) {
         platform_.boxes.error(this, qs("The table could not be imported: " + imported.error().message));
@@ -250,6 +302,14 @@ void TableWindow::importCsv(int page) {
     models_[static_cast<std::size_t>(page)]->rowsChanged(1, g.row_count() - 1);
     rowsMoved(page);
     views_[static_cast<std::size_t>(page)]->setCurrentCell({1, 1});
+    if (!imported->warnings.empty()) {
+        QStringList lines;
+        for (const CsvProblem& p : imported->warnings)
+            lines << problem_line(p);
+        platform_.boxes.warning(
+            this, QStringLiteral("The table was imported from %1. Check these places:\n").arg(file) +
+                      lines.join(QLatin1Char('\n')));
+    }
 }
 
 int TableWindow::activePage() const {

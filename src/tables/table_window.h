@@ -50,6 +50,12 @@ public:
     /// is shown with every problem in one list and changes nothing. The document is written
     /// only by OK.
     void importCsv(int page);
+    /// The grid's "Export table to workbook (.xlsx)...": as exportCsv, the dialog offering a
+    /// workbook first; the chosen file's name decides the format in both.
+    void exportXlsx(int page);
+    /// The grid's "Import table from workbook (.xlsx)...": as importCsv, the dialog offering a
+    /// workbook first; a workbook's sheet named after the table (or its only sheet) is read.
+    void importXlsx(int page);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,8 +130,10 @@ private:
     void Btn_PasteRowClick();
     /// The row of the current cell of the active page's grid (1 when there is none).
     int currentRow() const;
-    /// The grid's context menu: export and import of its table as a CSV file.
+    /// The grid's context menu: export and import of its table as a CSV file or a workbook.
     void addCsvActions(int page);
+    void exportTable(int page, bool workbook);
+    void importTable(int page, bool workbook);
 
     std::array<std::unique_ptr<Grid>, 2> grids_;
     std::array<std::unique_ptr<Grid>, 2> loaded_; ///< the grids as loaded, to tell a change

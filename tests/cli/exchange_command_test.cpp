@@ -279,12 +279,12 @@ TEST(ExchangeCommands, UsageAndUnreadableDocuments) {
          false,
          Exit_Usage,
          "kt40551 export: expected the project folder, the table and at most one "
-         "file\nusage: kt40551 export PROJECT_DIR TABLE [FILE]\n"},
+         "file\nusage: kt40551 export PROJECT_DIR TABLE|--all [FILE]\n"},
         {{p.folder(), "publish"},
          true,
          Exit_Usage,
          "kt40551 import: expected the project folder, the table and the "
-         "file\nusage: kt40551 import PROJECT_DIR TABLE FILE\n"},
+         "file\nusage: kt40551 import PROJECT_DIR TABLE|--all FILE\n"},
         {{p.folder(), "topics"},
          false,
          Exit_Usage,

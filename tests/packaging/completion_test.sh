@@ -50,6 +50,8 @@ expect "publish read subscribe write" kt40551 export Plant4 ""
 expect "subscribe" kt40551 import Plant4 s
 expect "topics.csv" kt40551 export Plant4 publish t
 expect "" kt40551 export Plant4 publish topics.csv ""
+expect "--all" kt40551 import Plant4 --a
+expect "topics.csv" kt40551 export Plant4 --all t
 expect "Plant4 Plant5 topics.csv" kt40551 texts --language ""
 expect "--language" kt40551 texts --l
 expect "export" kt40551 help ex

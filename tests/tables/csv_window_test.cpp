@@ -46,7 +46,9 @@ TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
             QStringList captions;
             for (const QAction* a : grid->actions())
                 captions << a->text();
-            QStringList expected({"Export table to CSV...", "Import table from CSV..."});
+            QStringList expected({"Export table to CSV...", "Import table from CSV...",
+                                  "Export table to workbook (.xlsx)...",
+                                  "Import table from workbook (.xlsx)..."});
             if (w == access.get())
                 expected << "Data map...";
             EXPECT_EQ(captions, expected);
