@@ -18,7 +18,8 @@ std::string sheet_names(std::span<const XlsxSheet> sheets) {
     return names.empty() ? "none" : names;
 }
 
-constexpr TableId All_Tables[] = {TableId::Publish, TableId::Subscribe, TableId::ModbusRead, TableId::ModbusWrite};
+constexpr TableId All_Tables[] = {TableId::Publish, TableId::Subscribe, TableId::ModbusRead,
+                                  TableId::ModbusWrite};
 
 } // namespace
 
@@ -30,7 +31,8 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
         for (const Column& c : table.columns)
             if (c.stored())
                 names += (names.empty() ? "" : ", ") + std::string(c.attribute);
-        out.problems.push_back({0, {}, "the sheet is empty; its first row must name the columns: " + names, sheet.name});
+        out.problems.push_back(
+            {0, {}, "the sheet is empty; its first row must name the columns: " + names, sheet.name});
         return out;
     }
     // The sheet column of each field; the read sheet's topic text is for reading only.
@@ -62,8 +64,9 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
         if (std::find(fields.begin(), fields.end(), p.column) == fields.end())
             continue;
         const std::string column = name_of(p.column);
-        std::erase_if(out.problems,
-                      [&](const CsvProblem& q) { return q.row == p.row && !column.empty() && q.column == column; });
+        std::erase_if(out.problems, [&](const CsvProblem& q) {
+            return q.row == p.row && !column.empty() && q.column == column;
+        });
         cells.push_back({p.row, column, p.message, sheet.name + "!" + cell_name(p.column, p.row)});
     }
     for (CsvProblem& p : out.problems) {
@@ -73,7 +76,8 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
         if (p.row > 0 && f != fields.end())
             p.place = sheet.name + "!" + cell_name(*f, p.row);
         else if (p.row > 0)
-            p.place = sheet.name + ", row " + std::to_string(p.row) + (p.column.empty() ? "" : ", column " + p.column);
+            p.place = sheet.name + ", row " + std::to_string(p.row) +
+                      (p.column.empty() ? "" : ", column " + p.column);
         else
             p.place = sheet.name;
     }
@@ -103,7 +107,8 @@ const XlsxSheet* table_sheet(const TableDesc& table, std::span<const XlsxSheet> 
 CsvProblem missing_sheet(const TableDesc& table, std::span<const XlsxSheet> sheets) {
     return {0,
             {},
-            "the workbook has no sheet \"" + std::string(table_name(table)) + "\"; its sheets are " + sheet_names(sheets)};
+            "the workbook has no sheet \"" + std::string(table_name(table)) + "\"; its sheets are " +
+                sheet_names(sheets)};
 }
 
 std::vector<CsvProblem> project_sheet_problems(std::span<const XlsxSheet> sheets) {

@@ -1,5 +1,6 @@
 #include "tables/xlsx_reader.h"
 
+#include "common/text.h"
 #include "common/xml.h"
 
 #include <zip.h>
@@ -17,7 +18,8 @@ namespace kt {
 namespace {
 
 constexpr const char* Number_Cell = "this cell holds a number that a spreadsheet changed; type it as text";
-constexpr const char* Date_Cell = "this cell holds a date that a spreadsheet made of the text; type it as text";
+constexpr const char* Date_Cell =
+    "this cell holds a date that a spreadsheet made of the text; type it as text";
 constexpr const char* Formula_Cell =
     "this cell holds a formula, which a spreadsheet calculates; type the value as text (an apostrophe "
     "before \"=\" keeps it text)";
@@ -48,8 +50,8 @@ Result<Archive> open_archive(std::string_view bytes) {
         zip_source_free(source);
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
-        return Error{std::string("not a workbook (.xlsx): it cannot be opened as a zip archive (") +
-                     why + ")"};
+        return Error{std::string("not a workbook (.xlsx): it cannot be opened as a zip archive (") + why +
+                     ")"};
     }
     zip_error_fini(&error);
     return Archive(archive);
@@ -61,7 +63,8 @@ Result<std::optional<std::string>> read_part(zip_t* archive, const std::string& 
     const zip_int64_t index = zip_name_locate(archive, path.c_str(), 0);
     if (index < 0)
         return std::optional<std::string>();
-    const std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+    const std::unique_ptr<zip_file_t, ZipFileClose> file(
+        zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         return Error{"the part " + path + " cannot be read: " + zip_strerror(archive)};
     std::string out;
@@ -202,8 +205,12 @@ protected:
     virtual void start(const char* const* attributes) = 0;
     virtual void end() {}
     bool at(std::string_view name) const { return !path_.empty() && path_.back() == name; }
-    bool within(std::string_view name) const { return std::find(path_.begin(), path_.end(), name) != path_.end(); }
-    std::string_view parent() const { return path_.size() >= 2 ? std::string_view(path_[path_.size() - 2]) : ""; }
+    bool within(std::string_view name) const {
+        return std::find(path_.begin(), path_.end(), name) != path_.end();
+    }
+    std::string_view parent() const {
+        return path_.size() >= 2 ? std::string_view(path_[path_.size() - 2]) : "";
+    }
 
     bool collecting_ = false;
     std::string text_;
@@ -260,7 +267,8 @@ public:
 protected:
     void start(const char* const* attributes) override {
         if (at("numFmt") && parent() == "numFmts") {
-            if (const std::optional<long long> id = whole_number(attribute(attributes, "numFmtId").value_or("")))
+            if (const std::optional<long long> id =
+                    whole_number(attribute(attributes, "numFmtId").value_or("")))
                 formats[*id] = attribute(attributes, "formatCode").value_or("");
         } else if (at("xf") && parent() == "cellXfs") {
             cell_formats.push_back(whole_number(attribute(attributes, "numFmtId").value_or("0")).value_or(0));
@@ -291,8 +299,8 @@ protected:
 
 // Number formats that show a date or a time.
 bool date_format(long long id, const std::map<long long, std::string>& formats) {
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
-        (id >= 71 && id <= 81))
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+        (id >= 50 && id <= 58) || (id >= 71 && id <= 81))
         return true;
     const auto f = formats.find(id);
     if (f == formats.end())
@@ -320,11 +328,22 @@ bool date_format(long long id, const std::map<long long, std::string>& formats) 
     return false;
 }
 
+// Number formats that show an integer as its digits: General, "0" and text, built in or the
+// workbook's own (LibreOffice names General as a format of its own).
+bool plain_format(long long id, const std::map<long long, std::string>& formats) {
+    if (id == 0 || id == 1 || id == 49)
+        return true;
+    const auto f = formats.find(id);
+    return f != formats.end() &&
+           (iequals_ascii(f->second, "General") || f->second == "0" || f->second == "@");
+}
+
 // A number stored as the integer it shows, in at most 15 digits (the digits a spreadsheet keeps).
 bool exact_integer(std::string_view v) {
     if (v.starts_with('-'))
         v.remove_prefix(1);
-    return !v.empty() && v.size() <= 15 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !v.empty() && v.size() <= 15 &&
+           std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 struct Styles {
@@ -359,7 +378,8 @@ struct Cell {
 
 class SheetEvents : public PartEvents {
 public:
-    SheetEvents(const std::vector<std::string>& strings, const Styles& styles) : strings_(strings), styles_(styles) {}
+    SheetEvents(const std::vector<std::string>& strings, const Styles& styles)
+        : strings_(strings), styles_(styles) {}
 
     std::vector<Cell> cells;
     std::vector<XlsxCellProblem> problems;
@@ -460,7 +480,7 @@ private:
             const long long format = styles_.format_of(style_);
             if (date_format(format, styles_.formats))
                 problem(value_, Date_Cell);
-            else if ((format == 0 || format == 1 || format == 49) && exact_integer(value_))
+            else if (plain_format(format, styles_.formats) && exact_integer(value_))
                 cells.push_back({row_, column_, value_});
             else
                 problem(value_, Number_Cell);
@@ -483,7 +503,8 @@ private:
 // A relationship's target as a path in the package; `from` is the folder of the part the
 // relationships belong to ("xl/").
 std::string part_path(std::string_view from, std::string_view target) {
-    std::string joined = target.starts_with('/') ? std::string(target.substr(1)) : std::string(from) + std::string(target);
+    std::string joined =
+        target.starts_with('/') ? std::string(target.substr(1)) : std::string(from) + std::string(target);
     std::vector<std::string> segments;
     std::size_t at = 0;
     while (at <= joined.size()) {
@@ -518,14 +539,12 @@ bool type_is(const Relationship& r, std::string_view kind) {
     return r.type.ends_with("/" + std::string(kind));
 }
 
-Status parse_part(zip_t* archive, const std::string& path, XmlEvents& events,
-                  bool required) {
+Status parse_part(zip_t* archive, const std::string& path, XmlEvents& events, bool required) {
     Result<std::optional<std::string>> part = read_part(archive, path);
     if (!part)
         return part.error();
     if (!*part)
-        return required ? Status(Error{"not a workbook (.xlsx): it has no part " + path})
-                        : Status::success();
+        return required ? Status(Error{"not a workbook (.xlsx): it has no part " + path}) : Status::success();
     return read_xml_events(**part, path, events);
 }
 
@@ -582,8 +601,7 @@ Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes) {
         const auto rel = std::find_if(workbook_rels.rels.begin(), workbook_rels.rels.end(),
                                       [&](const Relationship& r) { return r.id == entry.rel_id; });
         if (rel == workbook_rels.rels.end())
-            return Error{"not a workbook (.xlsx): the sheet \"" + entry.name +
-                         "\" has no part"};
+            return Error{"not a workbook (.xlsx): the sheet \"" + entry.name + "\" has no part"};
         // Chart sheets and others hold no cells.
         if (!type_is(*rel, "worksheet"))
             continue;
@@ -601,17 +619,18 @@ Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes) {
             if (c.text.empty())
                 continue;
             if (c.row > Xlsx_Max_Rows || c.column >= Xlsx_Max_Columns)
-                return Error{place + "!" + cell_name(c.column, c.row) + ": a sheet of a table holds values in " +
-                             std::to_string(Xlsx_Max_Rows) + " rows and " + std::to_string(Xlsx_Max_Columns) +
-                             " columns at most (A1 to " + cell_name(Xlsx_Max_Columns - 1, Xlsx_Max_Rows) +
-                             "); the sheet has more"};
+                return Error{place + "!" + cell_name(c.column, c.row) +
+                             ": a sheet of a table holds values in " + std::to_string(Xlsx_Max_Rows) +
+                             " rows and " + std::to_string(Xlsx_Max_Columns) + " columns at most (A1 to " +
+                             cell_name(Xlsx_Max_Columns - 1, Xlsx_Max_Rows) + "); the sheet has more"};
             rows = std::max(rows, c.row);
             columns = std::max(columns, c.column + 1);
         }
         std::erase_if(sheet.problems, [](const XlsxCellProblem& p) {
             return p.row > Xlsx_Max_Rows || p.column >= Xlsx_Max_Columns;
         });
-        sheet.rows.assign(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(columns)));
+        sheet.rows.assign(static_cast<std::size_t>(rows),
+                          std::vector<std::string>(static_cast<std::size_t>(columns)));
         for (Cell& c : events.cells)
             if (!c.text.empty())
                 sheet.rows[static_cast<std::size_t>(c.row - 1)][static_cast<std::size_t>(c.column)] =

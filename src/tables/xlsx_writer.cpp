@@ -10,6 +10,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Topic_For_Reading_Width = 220;
+constexpr std::uint8_t Text_Format = 49;
 // The most characters libxlsxwriter takes for a list written into the validation itself.
 constexpr std::size_t Inline_List_Max = 255;
 
@@ -95,6 +98,24 @@ std::optional<std::vector<std::string>> drop_down_items(const Column& c, int mod
     return numbers(-1, topics - 1);
 }
 
+// The text as a workbook stores it: a literal "_xHHHH_" would read back as the character it
+// names, so its underscore is escaped itself ("_x005F_"); libxlsxwriter escapes the control
+// characters.
+std::string workbook_text(const std::string& text) {
+    if (text.find("_x") == std::string::npos)
+        return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && text[i + 6] == '_' &&
+            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                        text.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+            out += "_x005F";
+        out += text[i];
+    }
+    return out;
+}
+
 struct WorkbookCloser {
     void operator()(lxw_workbook* w) const { workbook_close(w); }
 };
@@ -107,10 +128,11 @@ public:
         workbook_.reset(workbook_new_opt(path_text(file).c_str(), &options));
         if (!workbook_)
             throw std::bad_alloc();
+        // The built-in number format 49, "@": what is typed in stays text.
         text_ = workbook_add_format(workbook_.get());
-        format_set_num_format(text_, "@");
+        format_set_num_format_index(text_, Text_Format);
         header_ = workbook_add_format(workbook_.get());
-        format_set_num_format(header_, "@");
+        format_set_num_format_index(header_, Text_Format);
         format_set_bold(header_);
     }
 
@@ -124,8 +146,8 @@ public:
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto col = static_cast<lxw_col_t>(i);
             const Column* c = columns[i].column;
-            worksheet_set_column_pixels(ws, col, col, c ? static_cast<std::uint32_t>(c->width) : Topic_For_Reading_Width,
-                                        text_);
+            worksheet_set_column_pixels(
+                ws, col, col, c ? static_cast<std::uint32_t>(c->width) : Topic_For_Reading_Width, text_);
             worksheet_write_string(ws, 0, col, c ? c->attribute : Topic_For_Reading, header_);
             for (std::size_t r = 0; r < t.rows.size(); ++r) {
                 const std::string value =
@@ -134,11 +156,14 @@ public:
                 if (value.empty())
                     continue;
                 if (const std::size_t length = utf8_to_utf16(value).size(); length > Xlsx_Max_Cell_Chars)
-                    return Error{"The table \"" + std::string(table_name(table)) + "\" cannot be written as a workbook: rule " +
-                                 std::to_string(r + 1) + " holds " + std::to_string(length) + " characters in " +
+                    return Error{"The table \"" + std::string(table_name(table)) +
+                                 "\" cannot be written as a workbook: rule " + std::to_string(r + 1) +
+                                 " holds " + std::to_string(length) + " characters in " +
                                  (c ? c->attribute : Topic_For_Reading) + ", more than the " +
                                  std::to_string(Xlsx_Max_Cell_Chars) + " a spreadsheet cell holds."};
-                if (lxw_error e = worksheet_write_string(ws, static_cast<lxw_row_t>(r + 1), col, value.c_str(), text_);
+                const std::string stored = workbook_text(value);
+                if (lxw_error e =
+                        worksheet_write_string(ws, static_cast<lxw_row_t>(r + 1), col, stored.c_str(), text_);
                     e != LXW_NO_ERROR)
                     return Error{std::string("The workbook cannot be made: ") + lxw_strerror(e)};
             }
@@ -158,8 +183,8 @@ public:
                 throw std::bad_alloc();
             for (std::size_t k = 0; k < lists_.size(); ++k)
                 for (std::size_t i = 0; i < lists_[k].size(); ++i)
-                    worksheet_write_string(ws, static_cast<lxw_row_t>(i), static_cast<lxw_col_t>(k), lists_[k][i].c_str(),
-                                           text_);
+                    worksheet_write_string(ws, static_cast<lxw_row_t>(i), static_cast<lxw_col_t>(k),
+                                           lists_[k][i].c_str(), text_);
             worksheet_hide(ws);
         }
         const lxw_error e = workbook_close(workbook_.release());
@@ -211,7 +236,8 @@ private:
 
 } // namespace
 
-Result<std::string> tables_xlsx(std::span<const XlsxTable> tables, int mode, std::span<const std::string> publish_topics) {
+Result<std::string> tables_xlsx(std::span<const XlsxTable> tables, int mode,
+                                std::span<const std::string> publish_topics) {
     const TempFolder temp;
     if (temp.path().empty())
         return Error{"The workbook cannot be made: no temporary folder can be created."};
