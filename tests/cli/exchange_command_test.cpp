@@ -3,8 +3,10 @@
 #include "common/files.h"
 #include "tables/table_documents.h"
 #include "tables/table_exchange.h"
+#include "tables/xlsx_reader.h"
 #include "test_support/temp_dir.h"
 #include "test_support/tool_run.h"
+#include "test_support/xlsx_package.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +318,158 @@ TEST(ExchangeCommands, UsageAndUnreadableDocuments) {
     EXPECT_EQ(bytes_of(p.access()),
               "<PROFINET_Master_to_Modbus_TCP_Master><Modbus_Read/></PROFINET_Master_to_Modbus_TCP_Master>");
     EXPECT_EQ(run_export({p.folder(), "write"}).code, Exit_Failed);
+}
+
+// ---- Workbooks ----
+
+TEST(ExchangeCommands, WorkbookRoundTripKeepsTheDocumentBytes) {
+    const Project p;
+    const std::string topics = bytes_of(p.topics());
+    const std::string access = bytes_of(p.access());
+    for (const char* table : {"publish", "subscribe", "read", "write", "--all"}) {
+        SCOPED_TRACE(table);
+        const fs::path book = p.dir.path() / "plant.XLSX";
+        const ToolRun exported = run_export({p.folder(), table, book.string()});
+        ASSERT_EQ(exported.code, Exit_Ok) << exported.err;
+        const ToolRun imported = run_import({p.folder(), table, book.string()});
+        EXPECT_EQ(imported.code, Exit_Ok) << imported.err;
+        EXPECT_EQ(imported.err, "");
+        EXPECT_EQ(bytes_of(p.topics()), topics);
+        EXPECT_EQ(bytes_of(p.access()), access);
+        if (std::string(table) == "--all") {
+            EXPECT_EQ(exported.out,
+                      "Exported 5 rules of MQTT_Set_Topic.xml and ModbusTCPM_SetAccess.xml to " +
+                          book.string() + "\n");
+            EXPECT_EQ(imported.out, "Imported 2 rules into MQTT_Set_Topic.xml (MQTT_Publish)\n"
+                                    "Imported 1 rule into MQTT_Set_Topic.xml (MQTT_Subscribe)\n"
+                                    "Imported 1 rule into ModbusTCPM_SetAccess.xml (Modbus_Read)\n"
+                                    "Imported 1 rule into ModbusTCPM_SetAccess.xml (Modbus_Write)\n");
+        }
+    }
+    // --all names a workbook, which alone holds every table.
+    const ToolRun r = run_export({p.folder(), "--all", (p.dir.path() / "all.csv").string()});
+    EXPECT_EQ(r.code, Exit_Usage);
+    EXPECT_EQ(r.err, "kt40551 export: --all takes a workbook file (FILE.xlsx), which holds every table\n");
+}
+
+// The header row of every stored column of a table.
+std::vector<std::string> header_of(const TableDesc& table) {
+    std::vector<std::string> names;
+    for (const Column& c : table.columns)
+        if (c.stored())
+            names.push_back(c.attribute);
+    return names;
+}
+
+TEST(ExchangeCommands, RefusedWorkbookWritesNothing) {
+    using test::inline_row;
+    using test::workbook_parts;
+    using test::zip_archive;
+    const std::string header = inline_row(1, {"Topic", "Retained", "QoS", "Mnemonic"});
+    const std::string rule = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>a</t></is></c>"
+                             "<c r=\"C2\" t=\"inlineStr\"><is><t>0</t></is></c>";
+    const std::string date_style = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+    std::vector<test::SheetXml> empty_tables;
+    for (const char* name : {"publish", "subscribe", "read", "write"})
+        empty_tables.push_back({name, inline_row(1, header_of(*table_by_name(name)))});
+    std::vector<test::SheetXml> with_notes = empty_tables;
+    with_notes.push_back({"Notes", inline_row(1, {"to do"})});
+    test::Parts bomb = workbook_parts({{"publish", header}});
+    bomb[1].second = std::string("<worksheet xmlns=\"") + test::Main_Ns + "\"><sheetData/>" +
+                     std::string(Xlsx_Part_Max_Bytes + 1, ' ') + "</worksheet>";
+    struct Case {
+        const char* name;
+        const char* table;
+        std::string book;
+        std::string err; ///< after the file name
+    };
+    const std::vector<Case> cases = {
+        {"number cell", "publish",
+         zip_archive(workbook_parts(
+             {{"publish", header + rule + "<c r=\"D2\"><v>1.2345678901234567E+19</v></c></row>"}})),
+         ":publish!D2: this cell holds a number that a spreadsheet changed; type it as text\n"},
+        {"date cell", "publish",
+         zip_archive(workbook_parts(
+             {{"publish", header + rule + "<c r=\"D2\" s=\"1\"><v>46025</v></c></row>"}}, {}, date_style)),
+         ":publish!D2: this cell holds a date that a spreadsheet made of the text; type it as text\n"},
+        {"formula cell", "publish",
+         zip_archive(
+             workbook_parts({{"publish", header + rule + "<c r=\"D2\"><f>1+1</f><v>2</v></c></row>"}})),
+         ":publish!D2: this cell holds a formula, which a spreadsheet calculates; type the value as text (an "
+         "apostrophe before \"=\" keeps it text)\n"},
+        {"unknown sheet", "publish", zip_archive(workbook_parts({{"Sheet1", header}, {"Sheet2", header}})),
+         ": the workbook has no sheet \"publish\"; its sheets are Sheet1, Sheet2\n"},
+        {"a sheet that names no table", "--all", zip_archive(workbook_parts(with_notes)),
+         ":Notes: the sheet names no table; a project's workbook has the sheets publish, subscribe, read and "
+         "write\n"},
+        {"missing column", "publish",
+         zip_archive(workbook_parts({{"publish", inline_row(1, {"Retained", "QoS", "Mnemonic"})}})),
+         ":publish, row 1, column Topic: the column is missing; every rule of the document must have it\n"},
+        {"unknown column", "subscribe",
+         zip_archive(workbook_parts(
+             {{"subscribe", inline_row(1, {"Topic", "Retained", "QoS", "Mnemonic", "Unit"})}})),
+         ":subscribe!E1: not a column of the table \"MQTT Subscribe\"; its columns are Topic, Retained, QoS, "
+         "DataType, Dimension, Position, IPAddress, Port, EthType, InputTemplate, FormatHex, Template, "
+         "Mnemonic\n"},
+        {"too many rows", "subscribe",
+         zip_archive(workbook_parts({{"subscribe", header + inline_row(2, {"a", "", "0", "m"}) +
+                                                       inline_row(5, {"b", "", "0", "n"})}})),
+         ":subscribe, row 5: the table \"MQTT Subscribe\" holds 1 rule in working mode 0; the file has 2 "
+         "rules\n"},
+        {"list cell", "publish",
+         zip_archive(workbook_parts({{"publish", header + inline_row(2, {"a", "y", "0", "m"})}})),
+         ":publish!B2: \"y\" is not a value of this check box: Y (ticked), N (not ticked) or empty\n"},
+        {"zip bomb", "publish", zip_archive(bomb),
+         ": the part xl/worksheets/sheet1.xml inflates to more than 32 MiB, far more than a table's workbook "
+         "holds; the file is not read\n"},
+        {"not a zip", "--all", "Topic,Retained\r\n",
+         ": not a workbook (.xlsx): it cannot be opened as a zip archive (Not a zip archive)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Project p(0);
+        const std::string topics = bytes_of(p.topics());
+        const std::string access = bytes_of(p.access());
+        const fs::path file = p.dir.path() / "plant.xlsx";
+        write(file, c.book);
+        const ToolRun r = run_import({p.folder(), c.table, file.string()});
+        EXPECT_EQ(r.code, Exit_Failed);
+        EXPECT_EQ(r.out, "");
+        const std::string document = std::string(c.table) == "--all"
+                                         ? "MQTT_Set_Topic.xml and ModbusTCPM_SetAccess.xml"
+                                         : std::string(table_by_name(c.table)->document) + " (" +
+                                               table_by_name(c.table)->element + ")";
+        EXPECT_EQ(r.err,
+                  file.string() + c.err + "kt40551 import: nothing was imported into " + document + "\n");
+        EXPECT_EQ(bytes_of(p.topics()), topics);
+        EXPECT_EQ(bytes_of(p.access()), access);
+    }
+    // Four sheets of headers alone empty the four tables.
+    const Project p(0);
+    write(p.dir.path() / "empty.xlsx", zip_archive(workbook_parts(empty_tables)));
+    const ToolRun r = run_import({p.folder(), "--all", (p.dir.path() / "empty.xlsx").string()});
+    EXPECT_EQ(r.code, Exit_Ok) << r.err;
+    EXPECT_EQ(load_table_rows(p.dir.path(), Read_Table)->size(), 0u);
+}
+
+// A CSV file that a spreadsheet program saved again is taken, but a long number it rewrote in
+// exponent form is named.
+TEST(ExchangeCommands, CsvImportWarnsOfExponentForms) {
+    const Project p(0);
+    const fs::path file = p.dir.path() / "in.csv";
+    write(file, "Topic,Retained,QoS,Mnemonic\r\n1.23456789012346E+019,N,0,1.23457E+19\r\n");
+    const ToolRun r = run_import({p.folder(), "publish", file.string()});
+    EXPECT_EQ(r.code, Exit_Ok);
+    const std::string warning =
+        " looks like a number that a spreadsheet program rewrote in exponent form, which "
+        "drops digits; if so, type the whole value again (a table exchanged as .xlsx keeps "
+        "its text as text)\n";
+    EXPECT_EQ(r.err,
+              file.string() + ":2:Topic: warning: \"1.23456789012346E+019\"" + warning + file.string() +
+                  ":2:Mnemonic: warning: \"1.23457E+19\"" + warning +
+                  "kt40551 import: warning: 1 read rule of ModbusTCPM_SetAccess.xml now point at a different "
+                  "publish topic or at none: a read rule is linked to the position of its topic\n");
+    EXPECT_EQ(load_table_rows(p.dir.path(), Publish_Table)->at(0)[PubCol::Topic], "1.23456789012346E+019");
 }
 
 } // namespace

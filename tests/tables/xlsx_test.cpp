@@ -52,9 +52,15 @@ std::size_t count(const std::string& text, const std::string& part) {
 std::string difference(const std::string& got, const std::string& want) {
     if (got == want)
         return {};
-    const auto at = static_cast<std::size_t>(std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), want.size())), want.begin()).first - got.begin());
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(got.begin(),
+                      got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), want.size())),
+                      want.begin())
+            .first -
+        got.begin());
     const std::size_t from = at > 80 ? at - 80 : 0;
-    return "at byte " + std::to_string(at) + ": got ..." + got.substr(from, 160) + "... want ..." + want.substr(from, 160);
+    return "at byte " + std::to_string(at) + ": got ..." + got.substr(from, 160) + "... want ..." +
+           want.substr(from, 160);
 }
 
 // ---- The reader ----
@@ -74,12 +80,13 @@ constexpr const char* Formula =
 
 // Styles: 0 General, 1 a date (14), 2 the workbook's own date format, 3 two decimals, 4 "0",
 // 5 a time of its own inside quoted text and a colour, which is no date.
-const std::string Styles = "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd\"/>"
-                           "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/>"
-                           "<numFmt numFmtId=\"166\" formatCode=\"[Red]&quot;day &quot;0\"/></numFmts>"
-                           "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
-                           "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
-                           "<xf numFmtId=\"165\"/><xf numFmtId=\"1\"/><xf numFmtId=\"166\"/></cellXfs>";
+const std::string Styles =
+    "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/>"
+    "<numFmt numFmtId=\"166\" formatCode=\"[Red]&quot;day &quot;0\"/></numFmts>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+    "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"1\"/><xf numFmtId=\"166\"/></cellXfs>";
 
 TEST(XlsxReader, EveryKindOfCell) {
     const std::vector<CellCase> cases = {
@@ -115,8 +122,8 @@ TEST(XlsxReader, EveryKindOfCell) {
         std::string row = "<row r=\"2\">" + c.cell + "</row>";
         if (c.cell.find(" r=\"B2\"") == std::string::npos)
             row = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>a</t></is></c>" + c.cell + "</row>";
-        const std::string book = zip_archive(
-            workbook_parts({{"s", inline_row(1, {"A", "B"}) + row}}, {"0010", "a_x000D_\nb_x005F_x0041_"}, Styles));
+        const std::string book = zip_archive(workbook_parts({{"s", inline_row(1, {"A", "B"}) + row}},
+                                                            {"0010", "a_x000D_\nb_x005F_x0041_"}, Styles));
         const Result<std::vector<XlsxSheet>> sheets = read_xlsx(book);
         ASSERT_TRUE(sheets.ok()) << sheets.error().message;
         ASSERT_EQ(sheets->size(), 1u);
@@ -137,16 +144,16 @@ TEST(XlsxReader, EveryKindOfCell) {
 }
 
 TEST(XlsxReader, SheetsInTheWorkbooksOrderAndRowsAsWideAsTheWidest) {
-    const std::string book = zip_archive(workbook_parts(
-        {{"publish", inline_row(1, {"a"}) + inline_row(4, {"", "", "c"})},
-         {"lists", inline_row(1, {"0"}), "hidden"},
-         {"Notes", "<row r=\"3\"><c r=\"AB3\" t=\"inlineStr\"><is><t>n</t></is></c></row>"}}));
+    const std::string book = zip_archive(
+        workbook_parts({{"publish", inline_row(1, {"a"}) + inline_row(4, {"", "", "c"})},
+                        {"lists", inline_row(1, {"0"}), "hidden"},
+                        {"Notes", "<row r=\"3\"><c r=\"AB3\" t=\"inlineStr\"><is><t>n</t></is></c></row>"}}));
     const Result<std::vector<XlsxSheet>> sheets = read_xlsx(book);
     ASSERT_TRUE(sheets.ok()) << sheets.error().message;
     ASSERT_EQ(sheets->size(), 3u);
     EXPECT_EQ((*sheets)[0].name, "publish");
-    EXPECT_EQ((*sheets)[0].rows,
-              (std::vector<std::vector<std::string>>{{"a", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", "c"}}));
+    EXPECT_EQ((*sheets)[0].rows, (std::vector<std::vector<std::string>>{
+                                     {"a", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", "c"}}));
     EXPECT_FALSE((*sheets)[0].hidden);
     EXPECT_TRUE((*sheets)[1].hidden);
     EXPECT_EQ((*sheets)[2].rows.size(), 3u);
@@ -163,8 +170,8 @@ TEST(XlsxReader, RefusedPackages) {
                      std::string(Xlsx_Part_Max_Bytes, ' ') + "</worksheet>";
     test::Parts no_workbook = workbook_parts({{"s", ""}});
     std::erase_if(no_workbook, [](const auto& p) { return p.first == "xl/workbook.xml"; });
-    const std::string far_cell = "<row r=\"" + std::to_string(Xlsx_Max_Rows + 1) + "\">" +
-                                 "<c r=\"A" + std::to_string(Xlsx_Max_Rows + 1) +
+    const std::string far_cell = "<row r=\"" + std::to_string(Xlsx_Max_Rows + 1) + "\">" + "<c r=\"A" +
+                                 std::to_string(Xlsx_Max_Rows + 1) +
                                  "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
     const std::string far_blank = "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"0\"/></row>";
     struct Case {
@@ -173,22 +180,27 @@ TEST(XlsxReader, RefusedPackages) {
         std::string message; ///< empty: the workbook is read
     };
     const std::vector<Case> cases = {
-        {"not a zip", "Topic,QoS\r\n", "not a workbook (.xlsx): it cannot be opened as a zip archive (Not a zip archive)"},
+        {"not a zip", "Topic,QoS\r\n",
+         "not a workbook (.xlsx): it cannot be opened as a zip archive (Not a zip archive)"},
         {"empty", "", "not a workbook (.xlsx): it has no part xl/workbook.xml"},
         {"a zip without a workbook", zip_archive({{"a.txt", "a"}}),
          "not a workbook (.xlsx): it has no part xl/workbook.xml"},
-        {"no workbook part", zip_archive(no_workbook), "not a workbook (.xlsx): it has no part xl/workbook.xml"},
+        {"no workbook part", zip_archive(no_workbook),
+         "not a workbook (.xlsx): it has no part xl/workbook.xml"},
         {"zip bomb", zip_archive(bomb),
-         "the part xl/worksheets/sheet1.xml inflates to more than 32 MiB, far more than a table's workbook holds; "
+         "the part xl/worksheets/sheet1.xml inflates to more than 32 MiB, far more than a table's workbook "
+         "holds; "
          "the file is not read"},
         {"not well-formed", zip_archive(workbook_parts({{"s", "<row>"}})),
          "xl/worksheets/sheet1.xml is not well-formed XML"},
-        {"unknown shared text", zip_archive(workbook_parts({{"s", "<row><c r=\"A1\" t=\"s\"><v>3</v></c></row>"}})),
+        {"unknown shared text",
+         zip_archive(workbook_parts({{"s", "<row><c r=\"A1\" t=\"s\"><v>3</v></c></row>"}})),
          "s: cell A1 names shared text \"3\", which the workbook does not have"},
         {"bad reference", zip_archive(workbook_parts({{"s", "<row><c r=\"1A\"/></row>"}})),
          "s: \"1A\" is not the name of a cell"},
         {"a value beyond the rows", zip_archive(workbook_parts({{"s", far_cell}})),
-         "s!A4097: a sheet of a table holds values in 4096 rows and 64 columns at most (A1 to BL4096); the sheet "
+         "s!A4097: a sheet of a table holds values in 4096 rows and 64 columns at most (A1 to BL4096); the "
+         "sheet "
          "has more"},
         {"a blank cell far away", zip_archive(workbook_parts({{"s", far_blank}})), ""},
     };
@@ -208,9 +220,20 @@ TEST(XlsxReader, RefusedPackages) {
 
 using Cells = std::vector<std::pair<int, std::string>>;
 
-const char* const Tricky[] = {"0010", "3e5", "=1+1", "1/2", "12345678901234567890", "Grüße °C «ä» 温度",
-                              "say \"hi\", ok; <b>&amp;", " lead and trail ", "_x000D_ and _x0041_", "-1",
-                              "TRUE", "+1", "@SUM(A1)", "tab\there"};
+const char* const Tricky[] = {"0010",
+                              "3e5",
+                              "=1+1",
+                              "1/2",
+                              "12345678901234567890",
+                              "Grüße °C «ä» 温度",
+                              "say \"hi\", ok; <b>&amp;",
+                              " lead and trail ",
+                              "_x000D_ and _x0041_",
+                              "-1",
+                              "TRUE",
+                              "+1",
+                              "@SUM(A1)",
+                              "tab\there"};
 
 std::string tricky(int r) {
     return std::string(Tricky[static_cast<std::size_t>(r) % std::size(Tricky)]) + " " + std::to_string(r);
@@ -223,8 +246,9 @@ struct LargestProject {
     std::vector<std::string> topics;
 
     explicit LargestProject(int mode) {
-        EXPECT_TRUE(write_file_atomic(dir.path() / ParGen_File,
-                                      "<Par_Gen><Working_Mode>" + std::to_string(mode) + "</Working_Mode></Par_Gen>"));
+        EXPECT_TRUE(write_file_atomic(dir.path() / ParGen_File, "<Par_Gen><Working_Mode>" +
+                                                                    std::to_string(mode) +
+                                                                    "</Working_Mode></Par_Gen>"));
         Grid publish(Publish_Table, mode), subscribe(Subscribe_Table, mode);
         for (int r = 1; r < publish.row_count(); ++r) {
             const std::string n = std::to_string(r);
@@ -338,7 +362,8 @@ TEST(TableXlsx, RoundTripOfTheLargestProjectKeepsTheDocumentBytes) {
             SCOPED_TRACE(name);
             const TableDesc& table = *table_by_name(name);
             ASSERT_TRUE(export_workbook(p.dir.path(), &table, book).ok());
-            const Result<ProjectImport> one = import_workbook_into_project(p.dir.path(), &table, bytes_of(book), TextTable());
+            const Result<ProjectImport> one =
+                import_workbook_into_project(p.dir.path(), &table, bytes_of(book), TextTable());
             ASSERT_TRUE(one.ok()) << one.error().message;
             EXPECT_TRUE(one->problems.empty()) << one->problems[0].place << ": " << one->problems[0].message;
             EXPECT_EQ(difference(bytes_of(p.topic_file()), topics), "");
@@ -355,15 +380,17 @@ TEST(TableXlsx, SheetsCarryTheGridsLayoutAndDropDowns) {
     ASSERT_TRUE(export_workbook(p.dir.path(), nullptr, book).ok());
     const std::string bytes = bytes_of(book);
     const std::string workbook = zip_part(bytes, "xl/workbook.xml");
-    EXPECT_NE(workbook.find("<sheet name=\"publish\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"subscribe\" "
-                            "sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"read\" sheetId=\"3\" r:id=\"rId3\"/><sheet "
-                            "name=\"write\" sheetId=\"4\" r:id=\"rId4\"/><sheet name=\"lists\" sheetId=\"5\" "
-                            "state=\"hidden\""),
-              std::string::npos)
+    EXPECT_NE(
+        workbook.find("<sheet name=\"publish\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"subscribe\" "
+                      "sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"read\" sheetId=\"3\" r:id=\"rId3\"/><sheet "
+                      "name=\"write\" sheetId=\"4\" r:id=\"rId4\"/><sheet name=\"lists\" sheetId=\"5\" "
+                      "state=\"hidden\""),
+        std::string::npos)
         << workbook;
     const std::string publish = zip_part(bytes, "xl/worksheets/sheet1.xml");
-    EXPECT_NE(publish.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        publish.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
+        std::string::npos);
     // Topic is 300 pixels wide, as in the grid; every column is formatted as text.
     EXPECT_NE(publish.find("<col min=\"1\" max=\"1\" width=\"42.85546875\" style=\"1\" customWidth=\"1\"/>"),
               std::string::npos)
@@ -417,8 +444,10 @@ TEST(TableXlsx, WorkbooksASpreadsheetProgramSaved) {
     const Result<std::vector<XlsxSheet>> sheets = read_xlsx(*saved);
     ASSERT_TRUE(sheets.ok()) << sheets.error().message;
     ASSERT_NE(table_sheet(Publish_Table, *sheets), nullptr);
-    const TableImport imported = import_table_sheet(Publish_Table, *table_sheet(Publish_Table, *sheets), 1, {}, texts);
-    ASSERT_TRUE(imported.problems.empty()) << imported.problems[0].place << ": " << imported.problems[0].message;
+    const TableImport imported =
+        import_table_sheet(Publish_Table, *table_sheet(Publish_Table, *sheets), 1, {}, texts);
+    ASSERT_TRUE(imported.problems.empty())
+        << imported.problems[0].place << ": " << imported.problems[0].message;
     ASSERT_EQ(imported.rows.size(), 3u);
     EXPECT_EQ(imported.rows[0][PubCol::Topic], "plant/0012");
     EXPECT_EQ(imported.rows[0][PubCol::Mnemonic], "0010");
@@ -455,7 +484,8 @@ TEST(TableXlsx, SavedAgainBySofficeWhereInstalled) {
         GTEST_SKIP() << "soffice (LibreOffice Calc) is not installed; the committed workbooks in "
                         "data/xlsx cover a spreadsheet program's files";
     const TempDir dir;
-    ASSERT_TRUE(write_file_atomic(dir.path() / ParGen_File, "<Par_Gen><Working_Mode>1</Working_Mode></Par_Gen>"));
+    ASSERT_TRUE(
+        write_file_atomic(dir.path() / ParGen_File, "<Par_Gen><Working_Mode>1</Working_Mode></Par_Gen>"));
     const std::string csv = "Topic,Retained,QoS,DataType,Dimension,Position,Template,OnTimer,Mnemonic\r\n"
                             "plant/0012,N,0,Int,2,0,\"{\"\"v\"\":$VALUE$}\",N,0010\r\n"
                             "plant/ä,Y,1,Int,2,2,$VALUE$,N,=1+1\r\nplant/c,N,2,Int,2,4,$VALUE$,N,1/2\r\n"
@@ -480,7 +510,8 @@ TEST(TableXlsx, SavedAgainBySofficeWhereInstalled) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string saved = bytes_of(dir.path() / "saved" / "publish.xlsx");
-    const Result<ProjectImport> done = import_workbook_into_project(dir.path(), &Publish_Table, saved, TextTable());
+    const Result<ProjectImport> done =
+        import_workbook_into_project(dir.path(), &Publish_Table, saved, TextTable());
     ASSERT_TRUE(done.ok()) << done.error().message;
     ASSERT_TRUE(done->problems.empty()) << done->problems[0].place << ": " << done->problems[0].message;
     EXPECT_EQ(bytes_of(dir.path() / MQTT_Set_Topic_File), before);

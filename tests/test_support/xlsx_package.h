@@ -54,8 +54,9 @@ struct SheetXml {
 /// The parts of a workbook with `sheets` (their parts listed in reverse, so that only the
 /// workbook tells their order), `shared` as the shared strings and `styles_xml` inside
 /// <styleSheet>.
-inline Parts workbook_parts(const std::vector<SheetXml>& sheets, const std::vector<std::string>& shared = {},
-                            const std::string& styles_xml = "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>") {
+inline Parts
+workbook_parts(const std::vector<SheetXml>& sheets, const std::vector<std::string>& shared = {},
+               const std::string& styles_xml = "<cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>") {
     Parts parts;
     parts.push_back({"_rels/.rels", std::string("<Relationships xmlns=\"") + Pkg_Rel_Ns +
                                         "\"><Relationship Id=\"rId1\" Type=\"" + Rel_Ns +
@@ -75,13 +76,14 @@ inline Parts workbook_parts(const std::vector<SheetXml>& sheets, const std::vect
             "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId2\" Type=\"" + Rel_Ns +
             "/styles\" Target=\"/xl/styles.xml\"/></Relationships>";
     parts.push_back({"xl/_rels/workbook.xml.rels", rels});
-    parts.push_back({"xl/workbook.xml", std::string("<workbook xmlns=\"") + Main_Ns + "\" xmlns:r=\"" + Rel_Ns +
-                                            "\"><sheets>" + list + "</sheets></workbook>"});
+    parts.push_back({"xl/workbook.xml", std::string("<workbook xmlns=\"") + Main_Ns + "\" xmlns:r=\"" +
+                                            Rel_Ns + "\"><sheets>" + list + "</sheets></workbook>"});
     std::string sst = std::string("<sst xmlns=\"") + Main_Ns + "\">";
     for (const std::string& s : shared)
         sst += "<si><t xml:space=\"preserve\">" + s + "</t></si>";
     parts.push_back({"xl/sharedStrings.xml", sst + "</sst>"});
-    parts.push_back({"xl/styles.xml", std::string("<styleSheet xmlns=\"") + Main_Ns + "\">" + styles_xml + "</styleSheet>"});
+    parts.push_back({"xl/styles.xml",
+                     std::string("<styleSheet xmlns=\"") + Main_Ns + "\">" + styles_xml + "</styleSheet>"});
     return parts;
 }
 
@@ -92,7 +94,8 @@ inline std::string inline_row(int row, const std::vector<std::string>& texts) {
         if (texts[i].empty())
             continue;
         std::string ref(1, static_cast<char>('A' + i));
-        xml += "<c r=\"" + ref + std::to_string(row) + "\" t=\"inlineStr\"><is><t>" + texts[i] + "</t></is></c>";
+        xml +=
+            "<c r=\"" + ref + std::to_string(row) + "\" t=\"inlineStr\"><is><t>" + texts[i] + "</t></is></c>";
     }
     return xml + "</row>";
 }
