@@ -2,6 +2,7 @@
 #include "tables/table_csv.h"
 #include "tables/table_documents.h"
 #include "tables/topic_window.h"
+#include "tables/xlsx_reader.h"
 
 #include "window_fixture.h"
 
@@ -213,6 +214,60 @@ TEST_F(CsvWindow, ImportAsksAboutLinksOnlyWhenALinkedTopicMoves) {
             EXPECT_TRUE(fake.boxes_shown[0].text.startsWith(QStringLiteral("2 read rules of "))) << c.name;
         }
     }
+}
+
+// The same through a workbook: the read sheet names the linked topic, and the import takes the
+// sheet back; a file named .xlsx that is no workbook is refused.
+TEST_F(CsvWindow, WorkbookExportAndImport) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a"), publish_row("b")}, {}));
+    write(state.File_ModbusTCPM_SetAccess, access_document({read_row("10.0.0.1", 1)}, {}));
+    auto w = open<TFModbus_TCP_Master_Set_Access>();
+    edit(*w, 0, 1, ReadCol::Mnemonic, "0010");
+    const fs::path file = dir.path() / "read.xlsx";
+    fake.files_to_save = {QString::fromStdString(file.string())};
+    trigger(*w, 0, "Act_ExportXlsx");
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(fake.save_suggested,
+              std::vector<QString>{QString::fromStdString(path_text(state.Path_Conf / "Modbus_Read.xlsx"))});
+    const Result<std::vector<XlsxSheet>> sheets = read_xlsx(bytes(file));
+    ASSERT_TRUE(sheets.ok()) << sheets.error().message;
+    ASSERT_EQ(sheets->front().name, "read");
+    EXPECT_EQ(sheets->front().rows.at(1).at(13), "1");
+    EXPECT_EQ(sheets->front().rows.at(1).at(14), "b");
+
+    w = open<TFModbus_TCP_Master_Set_Access>();
+    fake.chosen_files = {QString::fromStdString(file.string())};
+    trigger(*w, 0, "Act_ImportXlsx");
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(cell(*w, 0, 1, ReadCol::Topic), "b");
+    EXPECT_EQ(cell(*w, 0, 1, ReadCol::Mnemonic), "0010");
+
+    // The CSV entry takes a workbook too: the file's name decides.
+    write(file, "not a workbook");
+    fake.chosen_files = {QString::fromStdString(file.string())};
+    trigger(*w, 1, "Act_ImportCsv");
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::ErrorList);
+    EXPECT_EQ(
+        fake.boxes_shown[0].lines,
+        QStringList({"not a workbook (.xlsx): it cannot be opened as a zip archive (Not a zip archive)"}));
+    EXPECT_EQ(cell(*w, 0, 1, ReadCol::Mnemonic), "0010");
+}
+
+TEST_F(CsvWindow, CsvImportWarnsOfExponentForms) {
+    mode(0);
+    auto w = open<TFMQTT_Set_Topic>();
+    fake.chosen_files = {csv_file("Topic,Retained,QoS,Mnemonic\r\nplant/a,N,0,1.23457E+19\r\n")};
+    trigger(*w, 0, "Act_ImportCsv");
+    EXPECT_EQ(cell(*w, 0, 1, PubCol::Mnemonic), "1.23457E+19");
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
+    EXPECT_TRUE(fake.boxes_shown[0].text.endsWith(QStringLiteral(
+        "Row 2, column Mnemonic: \"1.23457E+19\" looks like a number that a spreadsheet program "
+        "rewrote in exponent form, which drops digits; if so, type the whole value again (a table "
+        "exchanged as .xlsx keeps its text as text)")))
+        << fake.boxes_shown[0].text.toStdString();
 }
 
 } // namespace
