@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(row.size() == sheet.rows.front().size() &&
                        row.size() <= static_cast<std::size_t>(kt::Xlsx_Max_Columns));
         for (const kt::XlsxCellProblem& p : sheet.problems)
-            FUZZ_CHECK(p.row >= 1 && p.row <= kt::Xlsx_Max_Rows && p.column >= 0 && p.column < kt::Xlsx_Max_Columns);
+            FUZZ_CHECK(p.row >= 1 && p.row <= kt::Xlsx_Max_Rows && p.column >= 0 &&
+                       p.column < kt::Xlsx_Max_Columns);
 
         const kt::TableDesc* named = kt::table_by_name(sheet.name);
         const kt::TableDesc& table = named ? *named : kt::Publish_Table;
@@ -102,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!again) // a value longer than a spreadsheet cell holds
             continue;
         const kt::Result<std::vector<kt::XlsxSheet>> back = kt::read_xlsx(*again);
-        FUZZ_CHECK(back.ok() && back->size() == 1);
-        const kt::TableImport second = kt::import_table_sheet(table, back->front(), mode, topics, texts);
+        FUZZ_CHECK(back.ok() && kt::table_sheet(table, *back));
+        const kt::TableImport second =
+            kt::import_table_sheet(table, *kt::table_sheet(table, *back), mode, topics, texts);
         FUZZ_CHECK(second.problems.empty());
         FUZZ_CHECK(second.rows == first.rows);
     }

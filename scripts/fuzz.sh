@@ -23,6 +23,7 @@ CC=clang CXX=clang++ kt_configure "$dir" -DKT_FUZZ=ON -DKT_BUILD_GUI=OFF -DKT_BU
 cmake --build "$dir" -j "$(nproc)"
 
 mkdir -p "$dir/findings" "$dir/logs"
+export LSAN_OPTIONS=suppressions=$KT_ROOT/scripts/lsan.supp:print_suppressions=0
 
 # One target: its corpus, its log, and a status file that the summary below reads.
 run_target() {

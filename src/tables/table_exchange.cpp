@@ -198,7 +198,10 @@ Result<ProjectImport> import_tables(const fs::path& project_dir, std::vector<Tab
         return Status::success();
     };
     const bool with_publish = sources.front().table->id == TableId::Publish;
-    if (!with_publish)
+    const bool with_read = std::any_of(sources.begin(), sources.end(), [](const TableSource& t) {
+        return t.table->id == TableId::ModbusRead;
+    });
+    if (with_read && !with_publish)
         if (Status s = project_topics(); !s)
             return s.error();
 
@@ -208,7 +211,7 @@ Result<ProjectImport> import_tables(const fs::path& project_dir, std::vector<Tab
         const bool read_table = source.table->id == TableId::ModbusRead;
         TableImport& t = imported.emplace_back(source.read(
             mode, read_table ? std::span<const std::string>(topics) : std::span<const std::string>()));
-        if (source.table->id == TableId::Publish) {
+        if (source.table->id == TableId::Publish && with_read) {
             // Read rules are linked to the topics the workbook brings; to the project's while
             // those cannot be used.
             if (t.problems.empty())
@@ -244,9 +247,6 @@ Result<ProjectImport> import_tables(const fs::path& project_dir, std::vector<Tab
         !s)
         return s.error();
 
-    const bool with_read = std::any_of(sources.begin(), sources.end(), [](const TableSource& t) {
-        return t.table->id == TableId::ModbusRead;
-    });
     if (with_publish && !with_read)
         result.shifted_links = shifted_links(project_dir, publish_topic_list(publish_before),
                                              publish_topic_list(imported.front().rows));
@@ -319,6 +319,9 @@ Result<int> export_workbook(const fs::path& project_dir, const TableDesc* table,
         if (!wanted && !(t.id == TableId::Publish && table && table->id == TableId::ModbusRead))
             continue;
         Result<std::vector<Row>> loaded = load_table_rows(project_dir, t);
+        // Without readable topics the read sheet names none; the rules are exported all the same.
+        if (!loaded && !wanted)
+            continue;
         if (!loaded)
             return loaded.error();
         rows[i] = std::move(*loaded);

@@ -89,7 +89,7 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
         loaded_[p] = std::make_unique<Grid>(*grids_[p]);
         models_[p]->setGrid(grids_[p].get());
         views_[p]->applyColumns();
-        addCsvActions(static_cast<int>(p));
+        addExchangeActions(static_cast<int>(p));
     }
     frame->addWidget(PageControl1, 1);
 
@@ -197,7 +197,7 @@ QString TableWindow::text(int index) const {
     return QString::fromStdString(texts_.text(index));
 }
 
-void TableWindow::addCsvActions(int page) {
+void TableWindow::addExchangeActions(int page) {
     TableGrid* view = views_[static_cast<std::size_t>(page)];
     struct Entry {
         const char* text;

@@ -131,7 +131,7 @@ private:
     /// The row of the current cell of the active page's grid (1 when there is none).
     int currentRow() const;
     /// The grid's context menu: export and import of its table as a CSV file or a workbook.
-    void addCsvActions(int page);
+    void addExchangeActions(int page);
     void exportTable(int page, bool workbook);
     void importTable(int page, bool workbook);
 

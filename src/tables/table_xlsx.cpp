@@ -10,6 +10,14 @@ namespace kt {
 
 namespace {
 
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string sheet_names(std::span<const XlsxSheet> sheets) {
     std::string names;
     for (const XlsxSheet& s : sheets)
@@ -93,9 +101,10 @@ const XlsxSheet* table_sheet(const TableDesc& table, std::span<const XlsxSheet> 
     for (const XlsxSheet& s : sheets)
         if (iequals_ascii(s.name, table_name(table)))
             return &s;
+    // A sheet named after another table is that table's, whatever else the workbook holds.
     const XlsxSheet* only = nullptr;
     for (const XlsxSheet& s : sheets) {
-        if (s.hidden)
+        if (s.hidden || table_by_name(lower_ascii(s.name)))
             continue;
         if (only)
             return nullptr;

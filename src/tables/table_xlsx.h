@@ -24,7 +24,8 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
                                std::span<const std::string> publish_topics, const TextTable& texts);
 
 /// The sheet of a table in a workbook: the one named after the table ("publish", case
-/// ignored), or else the only sheet that is not hidden; nullptr when there is none.
+/// ignored), or else the only sheet that is not hidden and not named after another table;
+/// nullptr when there is none.
 const XlsxSheet* table_sheet(const TableDesc& table, std::span<const XlsxSheet> sheets);
 
 /// Problems for the sheets a workbook of all four tables must have and for each sheet, not

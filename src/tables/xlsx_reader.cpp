@@ -59,7 +59,7 @@ Result<Archive> open_archive(std::string_view bytes) {
 
 // A part of the package, inflated into a buffer that never grows beyond the limit whatever the
 // archive declares; nothing when the package has no such part.
-Result<std::optional<std::string>> read_part(zip_t* archive, const std::string& path) {
+Result<std::optional<std::string>> read_part(zip_t* archive, const std::string& path, std::size_t& budget) {
     const zip_int64_t index = zip_name_locate(archive, path.c_str(), 0);
     if (index < 0)
         return std::optional<std::string>();
@@ -79,6 +79,11 @@ Result<std::optional<std::string>> read_part(zip_t* archive, const std::string& 
             return Error{"the part " + path + " inflates to more than " +
                          std::to_string(Xlsx_Part_Max_Bytes >> 20) +
                          " MiB, far more than a table's workbook holds; the file is not read"};
+        if (static_cast<std::size_t>(n) > budget)
+            return Error{"the parts of the workbook inflate to more than " +
+                         std::to_string(Xlsx_Total_Max_Bytes >> 20) +
+                         " MiB together, far more than a project's workbook holds; the file is not read"};
+        budget -= static_cast<std::size_t>(n);
         out.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return std::optional<std::string>(std::move(out));
@@ -184,7 +189,8 @@ std::string unescape(std::string_view text) {
 
 // ---- Parts ----
 
-// Collects the elements of a part by their local names through a small table of callbacks.
+// Follows the elements of a part by their local names (prefixes left out); each reader below
+// takes what it needs from the element at hand and its ancestors.
 class PartEvents : public XmlEvents {
 public:
     void start_element(std::size_t, std::string_view name, const char* const* attributes) override {
@@ -318,11 +324,7 @@ bool date_format(long long id, const std::map<long long, std::string>& formats) 
         } else if (c == '\\' || c == '_' || c == '*') {
             ++i;
         } else if (std::string_view("dDmMyYhHsS").find(c) != std::string_view::npos) {
-            // "General" is no date.
-            if (code.compare(i, 7, "General") == 0 || code.compare(i, 7, "general") == 0)
-                i += 6;
-            else
-                return true;
+            return true;
         }
     }
     return false;
@@ -539,8 +541,9 @@ bool type_is(const Relationship& r, std::string_view kind) {
     return r.type.ends_with("/" + std::string(kind));
 }
 
-Status parse_part(zip_t* archive, const std::string& path, XmlEvents& events, bool required) {
-    Result<std::optional<std::string>> part = read_part(archive, path);
+Status parse_part(zip_t* archive, const std::string& path, XmlEvents& events, bool required,
+                  std::size_t& budget) {
+    Result<std::optional<std::string>> part = read_part(archive, path, budget);
     if (!part)
         return part.error();
     if (!*part)
@@ -566,20 +569,22 @@ Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes) {
     if (!archive)
         return archive.error();
     zip_t* zip = archive->get();
+    std::size_t budget = Xlsx_Total_Max_Bytes;
+    std::size_t cells_left = Xlsx_Total_Max_Cells;
 
     // The workbook part, named by the package's relationships (usually xl/workbook.xml).
     RelsEvents package_rels;
-    if (Status s = parse_part(zip, "_rels/.rels", package_rels, false); !s)
+    if (Status s = parse_part(zip, "_rels/.rels", package_rels, false, budget); !s)
         return s.error();
     std::string workbook_path = "xl/workbook.xml";
     for (const Relationship& r : package_rels.rels)
         if (type_is(r, "officeDocument"))
             workbook_path = part_path("", r.target);
     WorkbookEvents workbook;
-    if (Status s = parse_part(zip, workbook_path, workbook, true); !s)
+    if (Status s = parse_part(zip, workbook_path, workbook, true, budget); !s)
         return s.error();
     RelsEvents workbook_rels;
-    if (Status s = parse_part(zip, rels_of(workbook_path), workbook_rels, true); !s)
+    if (Status s = parse_part(zip, rels_of(workbook_path), workbook_rels, true, budget); !s)
         return s.error();
     const std::string folder = folder_of(workbook_path);
 
@@ -588,9 +593,9 @@ Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes) {
     for (const Relationship& r : workbook_rels.rels) {
         Status s;
         if (type_is(r, "sharedStrings"))
-            s = parse_part(zip, part_path(folder, r.target), shared, true);
+            s = parse_part(zip, part_path(folder, r.target), shared, true, budget);
         else if (type_is(r, "styles"))
-            s = parse_part(zip, part_path(folder, r.target), styles_events, true);
+            s = parse_part(zip, part_path(folder, r.target), styles_events, true, budget);
         if (!s)
             return s.error();
     }
@@ -606,7 +611,7 @@ Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes) {
         if (!type_is(*rel, "worksheet"))
             continue;
         SheetEvents events(shared.strings, styles);
-        if (Status s = parse_part(zip, part_path(folder, rel->target), events, true); !s)
+        if (Status s = parse_part(zip, part_path(folder, rel->target), events, true, budget); !s)
             return s.error();
         const std::string& place = entry.name;
         if (events.fault)
@@ -629,6 +634,14 @@ Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes) {
         std::erase_if(sheet.problems, [](const XlsxCellProblem& p) {
             return p.row > Xlsx_Max_Rows || p.column >= Xlsx_Max_Columns;
         });
+        const std::size_t area = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+        if (area > cells_left)
+            return Error{
+                place + ": the sheets of the workbook span more than " +
+                std::to_string(Xlsx_Total_Max_Cells) +
+                " cells together (from A1 to the last cell holding a value of each), far more than a "
+                "project's workbook holds; the file is not read"};
+        cells_left -= area;
         sheet.rows.assign(static_cast<std::size_t>(rows),
                           std::vector<std::string>(static_cast<std::size_t>(columns)));
         for (Cell& c : events.cells)

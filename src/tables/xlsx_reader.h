@@ -17,10 +17,15 @@ namespace kt {
 inline constexpr std::size_t Xlsx_Max_Bytes = std::size_t{32} << 20;
 /// The most one part of the package may inflate to; a part that inflates further is refused.
 inline constexpr std::size_t Xlsx_Part_Max_Bytes = std::size_t{32} << 20;
+/// The most all parts of the package may inflate to together.
+inline constexpr std::size_t Xlsx_Total_Max_Bytes = std::size_t{128} << 20;
 /// The rows and columns of a sheet that may hold values: a table has at most 1,024 rules and
 /// 20 columns, so this leaves room for blank rows and notes and bounds the memory a sheet takes.
 inline constexpr int Xlsx_Max_Rows = 4096;
 inline constexpr int Xlsx_Max_Columns = 64;
+/// The most cells all sheets may span together, each from A1 to its last value: four full
+/// sheets, which bounds the memory of a workbook of many sheets.
+inline constexpr std::size_t Xlsx_Total_Max_Cells = std::size_t{4} * Xlsx_Max_Rows * Xlsx_Max_Columns;
 
 /// The letters of a column counted from 0 ("A", ..., "Z", "AA", ...).
 std::string column_name(int column);
@@ -47,7 +52,8 @@ struct XlsxSheet {
 
 /// The worksheets of a workbook in the order the workbook lists them. An Error when the bytes
 /// are not a zip archive, a part is missing, damaged, not well-formed or inflates beyond
-/// Xlsx_Part_Max_Bytes, or a sheet has a value beyond Xlsx_Max_Rows or Xlsx_Max_Columns; the
+/// Xlsx_Part_Max_Bytes (all of them beyond Xlsx_Total_Max_Bytes), or a sheet has a value beyond
+/// Xlsx_Max_Rows or Xlsx_Max_Columns (all of them beyond Xlsx_Total_Max_Cells); the
 /// message names the part or the sheet and cell, not the file.
 Result<std::vector<XlsxSheet>> read_xlsx(std::string_view bytes);
 

@@ -399,6 +399,8 @@ TEST(ExchangeCommands, RefusedWorkbookWritesNothing) {
          "apostrophe before \"=\" keeps it text)\n"},
         {"unknown sheet", "publish", zip_archive(workbook_parts({{"Sheet1", header}, {"Sheet2", header}})),
          ": the workbook has no sheet \"publish\"; its sheets are Sheet1, Sheet2\n"},
+        {"the sheet of another table", "read", zip_archive(workbook_parts({{"publish", header}})),
+         ": the workbook has no sheet \"read\"; its sheets are publish\n"},
         {"a sheet that names no table", "--all", zip_archive(workbook_parts(with_notes)),
          ":Notes: the sheet names no table; a project's workbook has the sheets publish, subscribe, read and "
          "write\n"},

@@ -174,6 +174,11 @@ TEST(XlsxReader, RefusedPackages) {
                                  std::to_string(Xlsx_Max_Rows + 1) +
                                  "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
     const std::string far_blank = "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"0\"/></row>";
+    // Each sheet spans A1 to its last value; four full sheets are the most a workbook may span.
+    std::vector<SheetXml> full_sheets;
+    for (const char* name : {"s1", "s2", "s3", "s4", "s5"})
+        full_sheets.push_back(
+            {name, "<row r=\"4096\"><c r=\"BL4096\" t=\"inlineStr\"><is><t>x</t></is></c></row>"});
     struct Case {
         const char* what;
         std::string bytes;
@@ -203,6 +208,9 @@ TEST(XlsxReader, RefusedPackages) {
          "sheet "
          "has more"},
         {"a blank cell far away", zip_archive(workbook_parts({{"s", far_blank}})), ""},
+        {"four full sheets", zip_archive(workbook_parts({full_sheets.begin(), full_sheets.begin() + 4})), ""},
+        {"five full sheets", zip_archive(workbook_parts(full_sheets)),
+         "s5: the sheets of the workbook span more than 1048576 cells together"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
