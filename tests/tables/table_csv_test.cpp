@@ -293,5 +293,45 @@ TEST(TableCsv, SeparatorOfTheHeader) {
     EXPECT_EQ(*records, want);
 }
 
+// The exponent form a spreadsheet program gives a long number it rewrote is named, in the text
+// columns only; the rules are taken all the same.
+TEST(TableCsv, ExponentFormsAreWarnings) {
+    struct Case {
+        const char* value;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"1.23456789012346E+019", true},
+        {"1.23457E+19", true},
+        {"-4.5E-05", true},
+        {"1E+19", true},
+        {"3e5", false},
+        {"1.2E5", false},
+        {"12E+3", false},
+        {"1.E+5", false},
+        {"1.5E+", false},
+        {"E+19", false},
+        {"1.23457e+19", false},
+        {"plant 1E+19", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const TableImport imported = import(
+            Publish_Table, "Topic,Retained,QoS,Mnemonic\r\nplant/t,N,0," + std::string(c.value) + "\r\n", 0);
+        EXPECT_TRUE(imported.problems.empty());
+        EXPECT_EQ(imported.rows.size(), 1u);
+        ASSERT_EQ(imported.warnings.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(imported.warnings[0].row, 2);
+            EXPECT_EQ(imported.warnings[0].column, "Mnemonic");
+        }
+    }
+    // A list cell holding one is refused, as any value the grid does not offer.
+    const TableImport listed =
+        import(Publish_Table, "Topic,Retained,QoS,Mnemonic\r\nplant/t,N,1E+2,m\r\n", 0);
+    EXPECT_EQ(listed.problems.size(), 1u);
+    EXPECT_TRUE(listed.warnings.empty());
+}
+
 } // namespace
 } // namespace kt
