@@ -1,0 +1,540 @@
+#include "net/mqtt_probe.h"
+
+#include "common/files.h"
+#include "net/certificate_check.h"
+#include "net/openssl_files.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mosquitto.h>
+#include <mutex>
+#include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+MqttProbeResult outcome(MqttOutcome what, std::string text, milliseconds took = milliseconds{0}) {
+    return {what, std::move(text), took};
+}
+
+std::string seconds_text(milliseconds limit) {
+    const long long s = limit.count() / 1000;
+    return s * 1000 == limit.count() ? std::to_string(s) + " s" : std::to_string(limit.count()) + " ms";
+}
+
+// A broker written as a URL ("mqtts://broker.example:8883/") is tried by its host name; the port
+// is the configured one.
+std::string host_of(std::string text) {
+    const std::size_t scheme = text.find("://");
+    if (scheme != std::string::npos)
+        text.erase(0, scheme + 3);
+    const std::size_t path = text.find('/');
+    if (path != std::string::npos)
+        text.erase(path);
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    else if (std::count(text.begin(), text.end(), ':') == 1)
+        text.erase(text.find(':'));
+    return text;
+}
+
+bool is_ip_literal(const std::string& host) {
+    unsigned char buf[sizeof(struct in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+// Keeps a broken connection from ending the program: a write to a socket the peer closed raises
+// SIGPIPE, which is held back on this thread while the test runs and dropped afterwards.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~SigpipeBlock() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec none{0, 0};
+            sigtimedwait(&pipe, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// ---- Name resolution, bounded: the look-up runs on a thread of its own, which is left to
+// finish alone when the time limit or a cancel comes first.
+
+struct Lookup {
+    std::mutex lock;
+    bool done = false;
+    int error = 0;
+    std::vector<sockaddr_storage> addresses;
+    std::vector<socklen_t> lengths;
+};
+
+void run_lookup(const std::shared_ptr<Lookup>& lookup, std::string host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    std::lock_guard<std::mutex> hold(lookup->lock);
+    lookup->error = error;
+    for (addrinfo* a = error == 0 ? found : nullptr; a; a = a->ai_next) {
+        sockaddr_storage address{};
+        std::memcpy(&address, a->ai_addr, std::min<std::size_t>(a->ai_addrlen, sizeof address));
+        lookup->addresses.push_back(address);
+        lookup->lengths.push_back(a->ai_addrlen);
+    }
+    if (found)
+        freeaddrinfo(found);
+    lookup->done = true;
+}
+
+std::string numeric(const sockaddr_storage& address, socklen_t length) {
+    char text[NI_MAXHOST] = {};
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, text, sizeof text, nullptr, 0,
+                    NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
+// ---- The TCP connection, bounded, before libmosquitto connects (whose own connect would
+// wait as long as the system lets it).
+
+enum class Reach { Open, Refused, Unreachable, NoAnswer, Cancelled };
+
+Reach try_connect(const sockaddr_storage& address, socklen_t length, Clock::time_point deadline,
+                  const ProbeControl& control, int& error) {
+    const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return Reach::Unreachable;
+    }
+    Reach reach = Reach::Open;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        if (errno != EINPROGRESS) {
+            error = errno;
+            reach = errno == ECONNREFUSED ? Reach::Refused : Reach::Unreachable;
+        } else {
+            reach = Reach::NoAnswer;
+            while (Clock::now() < deadline) {
+                if (control.cancelled()) {
+                    reach = Reach::Cancelled;
+                    break;
+                }
+                const auto left = duration_cast<milliseconds>(deadline - Clock::now());
+                pollfd p{fd, POLLOUT, 0};
+                const int n = poll(&p, 1, static_cast<int>(std::clamp(left, milliseconds{1}, Probe_Slice).count()));
+                if (n > 0) {
+                    int so_error = 0;
+                    socklen_t len = sizeof so_error;
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len);
+                    error = so_error;
+                    reach = so_error == 0              ? Reach::Open
+                            : so_error == ECONNREFUSED ? Reach::Refused
+                                                       : Reach::Unreachable;
+                    break;
+                }
+            }
+        }
+    }
+    close(fd);
+    return reach;
+}
+
+// ---- TLS, with an SSL context of our own so that the reason of a failed handshake is known.
+
+struct TlsState {
+    long verify_error = X509_V_OK;
+    int alert = -1; ///< the first alert the broker sent, or -1
+};
+
+struct SslCtxFree {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+using SslCtxPtr = std::unique_ptr<SSL_CTX, SslCtxFree>;
+
+TlsState* state_of(const SSL* ssl) {
+    return static_cast<TlsState*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+}
+
+int remember_verify(int ok, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    TlsState* state = ssl ? state_of(ssl) : nullptr;
+    if (!ok && state && state->verify_error == X509_V_OK)
+        state->verify_error = X509_STORE_CTX_get_error(store);
+    return ok;
+}
+
+void remember_alert(const SSL* ssl, int where, int value) {
+    if ((where & SSL_CB_READ_ALERT) == 0)
+        return;
+    TlsState* state = state_of(ssl);
+    if (state && state->alert < 0 && (value >> 8) == SSL3_AL_FATAL)
+        state->alert = value & 0xff;
+}
+
+struct TlsSetup {
+    SslCtxPtr ctx;
+    std::string failure; ///< why the settings cannot be tried
+};
+
+Result<std::string> read_tls_file(const fs::path& path, const char* role) {
+    const std::string name = path_text(path.filename());
+    std::error_code ec;
+    if (path.empty())
+        return Error{std::string("no ") + role + " is named"};
+    if (!fs::is_regular_file(path, ec))
+        return Error{std::string(role) + " \"" + name + "\" is not in the Certificates folder"};
+    Result<std::string> bytes = read_file(path, Max_Certificate_File);
+    if (!bytes)
+        return Error{std::string(role) + " \"" + name + "\" cannot be read"};
+    return bytes;
+}
+
+TlsSetup make_tls(const MqttSettings& s, const std::string& host, TlsState& state) {
+    TlsSetup setup;
+    setup.ctx.reset(SSL_CTX_new(TLS_client_method()));
+    SSL_CTX* ctx = setup.ctx.get();
+    if (!ctx) {
+        setup.failure = "TLS cannot be set up on this PC";
+        return setup;
+    }
+    SSL_CTX_set_app_data(ctx, &state);
+    SSL_CTX_set_info_callback(ctx, remember_alert);
+    if (s.server_auth) {
+        Result<std::string> bytes = read_tls_file(s.server_cert, "server certificate");
+        if (!bytes) {
+            setup.failure = bytes.error().message;
+            return setup;
+        }
+        std::vector<detail::X509Ptr> trusted = detail::certificates_from_bytes(*bytes);
+        if (trusted.empty()) {
+            setup.failure = "server certificate \"" + path_text(s.server_cert.filename()) + "\" is not a certificate";
+            return setup;
+        }
+        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+        for (const detail::X509Ptr& cert : trusted)
+            X509_STORE_add_cert(store, cert.get());
+        X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+        if (is_ip_literal(host))
+            X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+        else
+            X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, remember_verify);
+    } else
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+
+    if (s.client_auth) {
+        Result<std::string> cert_bytes = read_tls_file(s.client_cert, "client certificate");
+        if (!cert_bytes) {
+            setup.failure = cert_bytes.error().message;
+            return setup;
+        }
+        std::vector<detail::X509Ptr> chain = detail::certificates_from_bytes(*cert_bytes);
+        if (chain.empty() || SSL_CTX_use_certificate(ctx, chain.front().get()) != 1) {
+            setup.failure = "client certificate \"" + path_text(s.client_cert.filename()) + "\" is not a certificate";
+            return setup;
+        }
+        for (std::size_t i = 1; i < chain.size(); ++i)
+            SSL_CTX_add1_chain_cert(ctx, chain[i].get());
+        if (!s.ca_cert.empty()) {
+            Result<std::string> ca_bytes = read_tls_file(s.ca_cert, "CA certificate");
+            if (ca_bytes)
+                for (const detail::X509Ptr& ca : detail::certificates_from_bytes(*ca_bytes))
+                    SSL_CTX_add1_chain_cert(ctx, ca.get());
+        }
+        Result<std::string> key_bytes = read_tls_file(s.client_key, "client key");
+        if (!key_bytes) {
+            setup.failure = key_bytes.error().message;
+            return setup;
+        }
+        detail::OpenedKey key = detail::key_from_bytes(*key_bytes, s.key_pass);
+        const std::string key_name = "client key \"" + path_text(s.client_key.filename()) + "\"";
+        if (key.how == KeyOpening::NeedsPass)
+            setup.failure = key_name + " is protected by a pass phrase, and none is stored";
+        else if (key.how == KeyOpening::WrongPass)
+            setup.failure = key_name + " does not open with the stored pass phrase";
+        else if (key.how == KeyOpening::NotAKey)
+            setup.failure = key_name + " is not a private key";
+        else if (SSL_CTX_use_PrivateKey(ctx, key.key.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1)
+            setup.failure = key_name + " does not belong to the client certificate";
+    }
+    ERR_clear_error();
+    return setup;
+}
+
+std::string verify_text(long error, const std::string& host) {
+    switch (error) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return "unknown CA: the broker's certificate is not signed by the server certificate named";
+    case X509_V_ERR_CERT_HAS_EXPIRED: return "the broker's certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID: return "the broker's certificate is not yet valid";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return "name mismatch: the broker's certificate is not made out to " + host;
+    default: return std::string("the broker's certificate is refused (") + X509_verify_cert_error_string(error) + ")";
+    }
+}
+
+std::string alert_text(int alert, bool client_auth) {
+    switch (alert) {
+    case 116: return "the broker requires a client certificate";
+    case SSL_AD_HANDSHAKE_FAILURE:
+        return client_auth ? "the broker refused the handshake"
+                           : "the broker refused the handshake (it may require a client certificate)";
+    case SSL_AD_BAD_CERTIFICATE:
+    case SSL_AD_UNSUPPORTED_CERTIFICATE:
+    case SSL_AD_CERTIFICATE_REVOKED:
+    case SSL_AD_CERTIFICATE_EXPIRED:
+    case SSL_AD_CERTIFICATE_UNKNOWN:
+    case SSL_AD_UNKNOWN_CA:
+    case SSL_AD_DECRYPT_ERROR:
+        return std::string("the broker refused the client certificate (") +
+               SSL_alert_desc_string_long(SSL3_AL_FATAL << 8 | alert) + ")";
+    default:
+        return std::string("the broker ended the handshake (") + SSL_alert_desc_string_long(SSL3_AL_FATAL << 8 | alert) +
+               ")";
+    }
+}
+
+std::string connack_text(int rc) {
+    switch (rc) {
+    case 1: return "the broker refused the connection: unacceptable protocol version";
+    case 2: return "the broker refused the connection: identifier rejected";
+    case 3: return "the broker refused the connection: server unavailable";
+    case 4: return "the broker refused the connection: bad user name or password";
+    case 5: return "the broker refused the connection: not authorised";
+    default: return "the broker refused the connection (code " + std::to_string(rc) + ")";
+    }
+}
+
+// ---- libmosquitto
+
+struct MosqFree {
+    void operator()(mosquitto* m) const { mosquitto_destroy(m); }
+};
+using MosqPtr = std::unique_ptr<mosquitto, MosqFree>;
+
+struct Session {
+    bool answered = false;
+    int connack = -1;
+    const MqttListen* listen = nullptr;
+};
+
+void on_connect(mosquitto*, void* user, int rc) {
+    auto* session = static_cast<Session*>(user);
+    session->answered = true;
+    session->connack = rc;
+}
+
+void on_message(mosquitto*, void* user, const mosquitto_message* message) {
+    auto* session = static_cast<Session*>(user);
+    if (session->listen && session->listen->on_message && message && message->topic)
+        session->listen->on_message(
+            message->topic, std::string_view(static_cast<const char*>(message->payload),
+                                             message->payload ? static_cast<std::size_t>(message->payloadlen) : 0));
+}
+
+void init_library() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// The closing failure of the connection in words, from what TLS and the loop saw.
+MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsState& tls, int rc, milliseconds took) {
+    if (tls.verify_error != X509_V_OK)
+        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + verify_text(tls.verify_error, host), took);
+    if (tls.alert >= 0)
+        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + alert_text(tls.alert, s.client_auth), took);
+    if (rc == MOSQ_ERR_TLS) {
+        const unsigned long e = ERR_peek_last_error();
+        const char* reason = e ? ERR_reason_error_string(e) : nullptr;
+        return outcome(MqttOutcome::Tls,
+                       std::string("TLS handshake failed") + (reason ? std::string(" (") + reason + ")" : std::string()),
+                       took);
+    }
+    return outcome(MqttOutcome::Closed,
+                   std::string("the broker closed the connection without an answer") +
+                       (s.tls ? "" : " (does it expect TLS on this port?)"),
+                   took);
+}
+
+} // namespace
+
+std::string printable(std::string_view bytes, std::size_t max_bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size() && i < max_bytes; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            out += static_cast<char>(c);
+        else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned>(c));
+            out += esc;
+        }
+    }
+    if (bytes.size() > max_bytes)
+        out += "...";
+    return out;
+}
+
+MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, const MqttListen* listen,
+                           milliseconds time_limit) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + time_limit;
+    auto since_start = [&] { return duration_cast<milliseconds>(Clock::now() - start); };
+    const std::string host = host_of(s.host);
+    if (host.empty())
+        return outcome(MqttOutcome::Settings, "no broker address is set");
+    if (s.port < 1 || s.port > 65535)
+        return outcome(MqttOutcome::Settings, "the broker port " + std::to_string(s.port) + " is not a port");
+    SigpipeBlock no_sigpipe;
+
+    TlsState tls_state;
+    TlsSetup tls;
+    if (s.tls) {
+        tls = make_tls(s, host, tls_state);
+        if (!tls.failure.empty())
+            return outcome(MqttOutcome::Settings, tls.failure);
+    }
+
+    // 1. The broker's name.
+    auto lookup = std::make_shared<Lookup>();
+    std::thread(run_lookup, lookup, host, s.port).detach();
+    std::vector<sockaddr_storage> addresses;
+    std::vector<socklen_t> lengths;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lookup->lock);
+            if (lookup->done) {
+                if (lookup->error != 0 || lookup->addresses.empty())
+                    return outcome(MqttOutcome::NameNotResolved,
+                                   "the broker's name \"" + host + "\" is not resolved (" +
+                                       gai_strerror(lookup->error) + ")",
+                                   since_start());
+                addresses = lookup->addresses;
+                lengths = lookup->lengths;
+                break;
+            }
+        }
+        if (control.cancelled())
+            return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
+        if (Clock::now() >= deadline)
+            return outcome(MqttOutcome::NoAnswer,
+                           "the broker's name \"" + host + "\" is not resolved within " + seconds_text(time_limit),
+                           since_start());
+        std::this_thread::sleep_for(milliseconds{10});
+    }
+
+    // 2. A TCP connection to one of its addresses.
+    std::string address;
+    Reach reach = Reach::Unreachable;
+    int error = 0;
+    for (std::size_t i = 0; i < addresses.size() && reach != Reach::Open; ++i) {
+        reach = try_connect(addresses[i], lengths[i], deadline, control, error);
+        if (reach == Reach::Open)
+            address = numeric(addresses[i], lengths[i]);
+        if (reach == Reach::Cancelled)
+            return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
+        if (reach == Reach::NoAnswer)
+            break;
+    }
+    const std::string where = host + " port " + std::to_string(s.port);
+    if (reach == Reach::Refused)
+        return outcome(MqttOutcome::Refused, "connection refused by " + where + " (nothing listens there)",
+                       since_start());
+    if (reach == Reach::NoAnswer)
+        return outcome(MqttOutcome::NoAnswer, "no answer from " + where + " within " + seconds_text(time_limit),
+                       since_start());
+    if (reach != Reach::Open || address.empty())
+        return outcome(MqttOutcome::Unreachable,
+                       "no connection to " + where + " (" + std::strerror(error) + ")", since_start());
+
+    // 3. The MQTT session: TLS, CONNECT and the broker's answer.
+    init_library();
+    Session session;
+    session.listen = listen;
+    const std::string client_id = s.client_id + Test_Client_Suffix;
+    MosqPtr mosq(mosquitto_new(client_id.c_str(), s.clean_session, &session));
+    if (!mosq)
+        return outcome(MqttOutcome::Settings, "the MQTT client cannot be made with these settings", since_start());
+    mosquitto_int_option(mosq.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(mosq.get(), on_connect);
+    mosquitto_message_callback_set(mosq.get(), on_message);
+    if (!s.user.empty() &&
+        mosquitto_username_pw_set(mosq.get(), s.user.c_str(), s.password.empty() ? nullptr : s.password.c_str()) !=
+            MOSQ_ERR_SUCCESS)
+        return outcome(MqttOutcome::Settings, "the user name or password cannot be sent as they are", since_start());
+    if (s.tls) {
+        mosquitto_int_option(mosq.get(), MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+        mosquitto_void_option(mosq.get(), MOSQ_OPT_SSL_CTX, tls.ctx.get());
+    }
+    const int keep_alive = std::clamp(s.keep_alive, 5, 65535);
+    int rc = mosquitto_connect(mosq.get(), address.c_str(), s.port, keep_alive);
+    while (rc == MOSQ_ERR_SUCCESS && !session.answered) {
+        if (control.cancelled())
+            return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
+        if (Clock::now() >= deadline)
+            return outcome(MqttOutcome::NoAnswer,
+                           "no answer from the broker at " + where + " within " + seconds_text(time_limit) +
+                               (s.tls ? " (TLS handshake or MQTT connection)" : ""),
+                           since_start());
+        rc = mosquitto_loop(mosq.get(), static_cast<int>(Probe_Slice.count()), 1);
+    }
+    const milliseconds took = since_start();
+    if (!session.answered) {
+        if (rc == MOSQ_ERR_CONN_REFUSED)
+            return outcome(MqttOutcome::Refused, "connection refused by " + where, took);
+        return lost(s, host, tls_state, rc, took);
+    }
+    if (session.connack != 0)
+        return outcome(MqttOutcome::BrokerRefused, connack_text(session.connack), took);
+
+    // 4. Listening, when asked: the subscribe table's topics, for the time asked.
+    if (listen) {
+        for (const std::string& topic : listen->topics)
+            mosquitto_subscribe(mosq.get(), nullptr, topic.c_str(), 0);
+        const Clock::time_point until = Clock::now() + listen->duration;
+        while (Clock::now() < until && !control.cancelled() && rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_loop(mosq.get(), static_cast<int>(Probe_Slice.count()), 1);
+    }
+    mosquitto_disconnect(mosq.get());
+    mosquitto_loop(mosq.get(), 10, 1);
+    return outcome(MqttOutcome::Connected, "connected in " + std::to_string(took.count()) + " ms", took);
+}
+
+} // namespace kt
