@@ -4,6 +4,7 @@
 #include "image/compile_check.h"
 #include "image/image.h"
 #include "params/pargen_check.h"
+#include "params/pargen_net.h"
 #include "shell/project_layout.h"
 #include "tables/data_map.h"
 #include "tables/table_check.h"
@@ -50,6 +51,7 @@ constexpr const char* Compile_Section = "Compile";
 // Looks across the project whose findings are warnings: each names what may go wrong in the
 // gateway and never stops a compile. One line each, after the documents.
 const std::vector<DocumentCheck> Advisory_Checks = {
+    {"Certificates", check_certificate_files},
     {"Data map", check_data_map},
 };
 

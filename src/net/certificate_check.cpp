@@ -3,6 +3,8 @@
 #include "common/files.h"
 #include "net/openssl_files.h"
 
+#include <algorithm>
+
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -15,38 +17,29 @@ namespace {
 
 constexpr std::time_t Seconds_Per_Day = 24 * 60 * 60;
 
-// One named file of the TLS section: its role in words and its bytes once read.
+// One named file of the TLS section: how the messages name it and its bytes once read.
 struct NamedFile {
     const char* role;
     const std::string& name;
+    std::string label;
     std::string bytes;
     bool read = false;
 };
 
-std::string place(const NamedFile& file) {
-    return std::string(file.role) + " \"" + file.name + "\"";
+const std::string& place(const NamedFile& file) {
+    return file.label;
 }
 
-// Reads a named file from the Certificates folder; says why not when it cannot.
 void read_named(NamedFile& file, const fs::path& dir, std::vector<std::string>& findings) {
     if (file.name.empty())
         return;
-    if (!is_plain_file_name(file.name)) {
-        findings.push_back(place(file) + ": not a plain file name of the Certificates folder");
+    Result<TlsFileText> text = tls_file_text(dir, file.role, file.name);
+    if (!text) {
+        findings.push_back(text.error().message);
         return;
     }
-    const fs::path path = dir / fs::u8path(file.name);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        findings.push_back(place(file) + ": not in the Certificates folder");
-        return;
-    }
-    Result<std::string> bytes = read_file(path, Max_Certificate_File);
-    if (!bytes) {
-        findings.push_back(place(file) + ": cannot be read (" + bytes.error().message + ")");
-        return;
-    }
-    file.bytes = std::move(*bytes);
+    file.label = std::move(text->label);
+    file.bytes = std::move(text->bytes);
     file.read = true;
 }
 
@@ -95,6 +88,26 @@ bool signed_by(X509* cert, const std::vector<X509Ptr>& cas) {
 
 } // namespace
 
+Result<TlsFileText> tls_file_text(const fs::path& certificates_dir, const char* role, const std::string& name) {
+    if (name.find("-----BEGIN") != std::string::npos)
+        return TlsFileText{std::string(role) + " (held in the document itself)", name};
+    // A name with control characters is not echoed: it may be part of a pasted key.
+    const bool printable = std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (!printable || !is_plain_file_name(name))
+        return Error{std::string(role) + ": the name is not a plain file name of the Certificates folder"};
+    std::string label = std::string(role) + " \"" + name + "\"";
+    const fs::path path = certificates_dir / fs::u8path(name);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return Error{label + ": not in the Certificates folder"};
+    Result<std::string> bytes = read_file(path, Max_Certificate_File);
+    if (!bytes)
+        return Error{label + ": cannot be read (" + bytes.error().message + ")"};
+    return TlsFileText{std::move(label), std::move(*bytes)};
+}
+
 CertificateFile read_certificate_bytes(std::string_view bytes) {
     const std::vector<X509Ptr> certs = detail::certificates_from_bytes(bytes);
     return {!certs.empty(), certs.size()};
@@ -115,10 +128,10 @@ std::vector<std::string> check_certificates(const fs::path& certificates_dir, co
     if (tls.client_auth && tls.client_key.empty())
         findings.push_back("client authentication is on but no client key is named");
 
-    NamedFile server{"server certificate", tls.server_cert, {}, false};
-    NamedFile ca{"CA certificate", tls.ca_cert, {}, false};
-    NamedFile client{"client certificate", tls.client_cert, {}, false};
-    NamedFile key{"client key", tls.client_key, {}, false};
+    NamedFile server{"server certificate", tls.server_cert, {}, {}, false};
+    NamedFile ca{"CA certificate", tls.ca_cert, {}, {}, false};
+    NamedFile client{"client certificate", tls.client_cert, {}, {}, false};
+    NamedFile key{"client key", tls.client_key, {}, {}, false};
     for (NamedFile* file : {&server, &ca, &client, &key})
         read_named(*file, certificates_dir, findings);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/result.h"
+
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -22,6 +24,18 @@ struct TlsFiles {
     std::string client_key;
     std::string key_pass; ///< a secret: never part of a finding
 };
+
+/// The bytes of one TLS file of the project and how the messages name it.
+struct TlsFileText {
+    std::string label; ///< 'client certificate "client.pem"', or the role alone for a text held in the document
+    std::string bytes;
+};
+
+/// The bytes a TLS element stands for, as the compile takes them: a text that holds PEM itself
+/// ("-----BEGIN") is the content; any other text names a file of the Certificates folder.
+/// `role` says which file ("client key"). The error names what is wrong, never the content.
+Result<TlsFileText> tls_file_text(const std::filesystem::path& certificates_dir, const char* role,
+                                  const std::string& name);
 
 /// The certificates of one file, first one first; empty when the bytes hold none.
 struct CertificateFile {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mosquitto.h>
 #include <mutex>
+#include <optional>
 #include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -209,19 +210,6 @@ struct TlsSetup {
     std::string failure; ///< why the settings cannot be tried
 };
 
-Result<std::string> read_tls_file(const fs::path& path, const char* role) {
-    const std::string name = path_text(path.filename());
-    std::error_code ec;
-    if (path.empty())
-        return Error{std::string("no ") + role + " is named"};
-    if (!fs::is_regular_file(path, ec))
-        return Error{std::string(role) + " \"" + name + "\" is not in the Certificates folder"};
-    Result<std::string> bytes = read_file(path, Max_Certificate_File);
-    if (!bytes)
-        return Error{std::string(role) + " \"" + name + "\" cannot be read"};
-    return bytes;
-}
-
 TlsSetup make_tls(const MqttSettings& s, const std::string& host, TlsState& state) {
     TlsSetup setup;
     setup.ctx.reset(SSL_CTX_new(TLS_client_method()));
@@ -232,15 +220,26 @@ TlsSetup make_tls(const MqttSettings& s, const std::string& host, TlsState& stat
     }
     SSL_CTX_set_app_data(ctx, &state);
     SSL_CTX_set_info_callback(ctx, remember_alert);
-    if (s.server_auth) {
-        Result<std::string> bytes = read_tls_file(s.server_cert, "server certificate");
-        if (!bytes) {
-            setup.failure = bytes.error().message;
-            return setup;
+    const TlsFiles& tls = s.tls;
+    auto file = [&](const char* role, const std::string& name) -> std::optional<TlsFileText> {
+        if (name.empty()) {
+            setup.failure = std::string("no ") + role + " is named";
+            return std::nullopt;
         }
-        std::vector<detail::X509Ptr> trusted = detail::certificates_from_bytes(*bytes);
+        Result<TlsFileText> text = tls_file_text(s.certificates_dir, role, name);
+        if (!text) {
+            setup.failure = text.error().message;
+            return std::nullopt;
+        }
+        return std::move(*text);
+    };
+    if (tls.server_auth) {
+        std::optional<TlsFileText> server = file("server certificate", tls.server_cert);
+        if (!server)
+            return setup;
+        std::vector<detail::X509Ptr> trusted = detail::certificates_from_bytes(server->bytes);
         if (trusted.empty()) {
-            setup.failure = "server certificate \"" + path_text(s.server_cert.filename()) + "\" is not a certificate";
+            setup.failure = server->label + ": not a certificate";
             return setup;
         }
         X509_STORE* store = SSL_CTX_get_cert_store(ctx);
@@ -255,40 +254,33 @@ TlsSetup make_tls(const MqttSettings& s, const std::string& host, TlsState& stat
     } else
         SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
 
-    if (s.client_auth) {
-        Result<std::string> cert_bytes = read_tls_file(s.client_cert, "client certificate");
-        if (!cert_bytes) {
-            setup.failure = cert_bytes.error().message;
+    if (tls.client_auth) {
+        std::optional<TlsFileText> client = file("client certificate", tls.client_cert);
+        if (!client)
             return setup;
-        }
-        std::vector<detail::X509Ptr> chain = detail::certificates_from_bytes(*cert_bytes);
+        std::vector<detail::X509Ptr> chain = detail::certificates_from_bytes(client->bytes);
         if (chain.empty() || SSL_CTX_use_certificate(ctx, chain.front().get()) != 1) {
-            setup.failure = "client certificate \"" + path_text(s.client_cert.filename()) + "\" is not a certificate";
+            setup.failure = client->label + ": not a certificate";
             return setup;
         }
         for (std::size_t i = 1; i < chain.size(); ++i)
             SSL_CTX_add1_chain_cert(ctx, chain[i].get());
-        if (!s.ca_cert.empty()) {
-            Result<std::string> ca_bytes = read_tls_file(s.ca_cert, "CA certificate");
-            if (ca_bytes)
-                for (const detail::X509Ptr& ca : detail::certificates_from_bytes(*ca_bytes))
-                    SSL_CTX_add1_chain_cert(ctx, ca.get());
-        }
-        Result<std::string> key_bytes = read_tls_file(s.client_key, "client key");
-        if (!key_bytes) {
-            setup.failure = key_bytes.error().message;
+        if (!tls.ca_cert.empty())
+            if (Result<TlsFileText> ca = tls_file_text(s.certificates_dir, "CA certificate", tls.ca_cert))
+                for (const detail::X509Ptr& cert : detail::certificates_from_bytes(ca->bytes))
+                    SSL_CTX_add1_chain_cert(ctx, cert.get());
+        std::optional<TlsFileText> key_file = file("client key", tls.client_key);
+        if (!key_file)
             return setup;
-        }
-        detail::OpenedKey key = detail::key_from_bytes(*key_bytes, s.key_pass);
-        const std::string key_name = "client key \"" + path_text(s.client_key.filename()) + "\"";
+        detail::OpenedKey key = detail::key_from_bytes(key_file->bytes, tls.key_pass);
         if (key.how == KeyOpening::NeedsPass)
-            setup.failure = key_name + " is protected by a pass phrase, and none is stored";
+            setup.failure = key_file->label + ": protected by a pass phrase, and none is stored";
         else if (key.how == KeyOpening::WrongPass)
-            setup.failure = key_name + " does not open with the stored pass phrase";
+            setup.failure = key_file->label + ": does not open with the stored pass phrase";
         else if (key.how == KeyOpening::NotAKey)
-            setup.failure = key_name + " is not a private key";
+            setup.failure = key_file->label + ": not a private key";
         else if (SSL_CTX_use_PrivateKey(ctx, key.key.get()) != 1 || SSL_CTX_check_private_key(ctx) != 1)
-            setup.failure = key_name + " does not belong to the client certificate";
+            setup.failure = key_file->label + ": does not belong to the client certificate";
     }
     ERR_clear_error();
     return setup;
@@ -379,7 +371,7 @@ MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsSt
     if (tls.verify_error != X509_V_OK)
         return outcome(MqttOutcome::Tls, "TLS handshake failed: " + verify_text(tls.verify_error, host), took);
     if (tls.alert >= 0)
-        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + alert_text(tls.alert, s.client_auth), took);
+        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + alert_text(tls.alert, s.tls.client_auth), took);
     if (rc == MOSQ_ERR_TLS) {
         const unsigned long e = ERR_peek_last_error();
         const char* reason = e ? ERR_reason_error_string(e) : nullptr;
@@ -389,7 +381,7 @@ MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsSt
     }
     return outcome(MqttOutcome::Closed,
                    std::string("the broker closed the connection without an answer") +
-                       (s.tls ? "" : " (does it expect TLS on this port?)"),
+                       (s.tls.enabled ? "" : " (does it expect TLS on this port?)"),
                    took);
 }
 
@@ -426,7 +418,7 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
 
     TlsState tls_state;
     TlsSetup tls;
-    if (s.tls) {
+    if (s.tls.enabled) {
         tls = make_tls(s, host, tls_state);
         if (!tls.failure.empty())
             return outcome(MqttOutcome::Settings, tls.failure);
@@ -499,7 +491,7 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
         mosquitto_username_pw_set(mosq.get(), s.user.c_str(), s.password.empty() ? nullptr : s.password.c_str()) !=
             MOSQ_ERR_SUCCESS)
         return outcome(MqttOutcome::Settings, "the user name or password cannot be sent as they are", since_start());
-    if (s.tls) {
+    if (s.tls.enabled) {
         mosquitto_int_option(mosq.get(), MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
         mosquitto_void_option(mosq.get(), MOSQ_OPT_SSL_CTX, tls.ctx.get());
     }
@@ -511,7 +503,7 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
         if (Clock::now() >= deadline)
             return outcome(MqttOutcome::NoAnswer,
                            "no answer from the broker at " + where + " within " + seconds_text(time_limit) +
-                               (s.tls ? " (TLS handshake or MQTT connection)" : ""),
+                               (s.tls.enabled ? " (TLS handshake or MQTT connection)" : ""),
                            since_start());
         rc = mosquitto_loop(mosq.get(), static_cast<int>(Probe_Slice.count()), 1);
     }

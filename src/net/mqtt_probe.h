@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/certificate_check.h"
 #include "net/probe_control.h"
 
 #include <chrono>
@@ -14,8 +15,7 @@
 // first step that failed, or the time the connection took, in words.
 namespace kt {
 
-/// The broker connection as the parameter document configures it. The file paths are whole
-/// paths (empty when not named).
+/// The broker connection as the parameter document configures it.
 struct MqttSettings {
     std::string host;
     int port = 1883;
@@ -24,15 +24,8 @@ struct MqttSettings {
     std::string password; ///< a secret: never part of a result
     int keep_alive = 60;
     bool clean_session = true;
-
-    bool tls = false;
-    bool server_auth = false;
-    std::filesystem::path server_cert; ///< trusted for the broker's certificate
-    bool client_auth = false;
-    std::filesystem::path ca_cert; ///< sent with the client certificate as its chain
-    std::filesystem::path client_cert;
-    std::filesystem::path client_key;
-    std::string key_pass; ///< a secret: never part of a result
+    TlsFiles tls; ///< the TLS section; its file names are read from `certificates_dir`
+    std::filesystem::path certificates_dir;
 };
 
 /// The suffix of the test's client identifier, so that a test never throws the running

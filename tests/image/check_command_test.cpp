@@ -31,15 +31,15 @@ const std::string Missing_Line = "ParGen.xml: missing, so the gateway would get 
                                  "(Ethernet address 0.0.0.0 without DHCP, no MQTT broker); save them once in "
                                  "\"Set Communication\"\n";
 
-// The lines of the documents, without those of the advisory sections that follow them (the data
-// map has tests of its own).
+// The lines of the documents, without those of the advisory sections that follow them (the
+// certificates and the data map have tests of their own).
 std::string documents_part(const std::string& out) {
     std::string kept;
     std::size_t at = 0;
     while (at < out.size()) {
         const std::size_t end = std::min(out.find('\n', at), out.size() - 1) + 1;
         const std::string_view line(out.data() + at, end - at);
-        if (!line.starts_with("Data map: "))
+        if (!line.starts_with("Data map: ") && !line.starts_with("Certificates: "))
             kept += line;
         at = end;
     }
@@ -248,7 +248,8 @@ TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
         "no publish topic takes: the data goes nowhere";
     const ToolRun all = check({"--all", crossed.dir().string()});
     EXPECT_EQ(all.code, Exit_Ok);
-    EXPECT_EQ(all.out, "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + overlap + "\n" + nowhere + "\n");
+    EXPECT_EQ(all.out,
+              "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Certificates: ok\n" + overlap + "\n" + nowhere + "\n");
     const ToolRun first = check({crossed.dir().string()});
     EXPECT_EQ(first.code, Exit_Ok);
     EXPECT_NE(first.out.find(overlap + " (and 1 more; kt40551 map lists them all)\n"), std::string::npos)
@@ -258,7 +259,7 @@ TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
                       .topics = topics_doc(Valid_Publish, {}),
                       .access = access_doc({Valid_Read}, {})});
     EXPECT_EQ(check({clean.dir().string()}).out,
-              "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Data map: ok\n");
+              "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Certificates: ok\n" + "Data map: ok\n");
 }
 
 // A document that the compile would refuse never passes the check, although its window lets it
