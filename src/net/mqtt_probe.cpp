@@ -177,7 +177,8 @@ Reach try_connect(const sockaddr_storage& address, socklen_t length, Clock::time
 
 struct TlsState {
     long verify_error = X509_V_OK;
-    int alert = -1; ///< the first alert the broker sent, or -1
+    int alert = -1;                    ///< the first alert the broker sent, or -1
+    bool certificate_asked = false;    ///< the broker asked for a client certificate
 };
 
 struct SslCtxFree {
@@ -205,6 +206,16 @@ void remember_alert(const SSL* ssl, int where, int value) {
         state->alert = value & 0xff;
 }
 
+// Under TLS 1.3 a broker refuses a client certificate after the handshake, and its alert can be
+// lost when it closes at once; that it asked for one is known from the handshake itself.
+void remember_request(int write_p, int, int content_type, const void* buf, std::size_t len, SSL* ssl, void*) {
+    if (write_p || content_type != SSL3_RT_HANDSHAKE || len == 0)
+        return;
+    TlsState* state = state_of(ssl);
+    if (state && static_cast<const unsigned char*>(buf)[0] == SSL3_MT_CERTIFICATE_REQUEST)
+        state->certificate_asked = true;
+}
+
 struct TlsSetup {
     SslCtxPtr ctx;
     std::string failure; ///< why the settings cannot be tried
@@ -220,6 +231,7 @@ TlsSetup make_tls(const MqttSettings& s, const std::string& host, TlsState& stat
     }
     SSL_CTX_set_app_data(ctx, &state);
     SSL_CTX_set_info_callback(ctx, remember_alert);
+    SSL_CTX_set_msg_callback(ctx, remember_request);
     const TlsFiles& tls = s.tls;
     auto file = [&](const char* role, const std::string& name) -> std::optional<TlsFileText> {
         if (name.empty()) {
@@ -372,6 +384,12 @@ MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsSt
         return outcome(MqttOutcome::Tls, "TLS handshake failed: " + verify_text(tls.verify_error, host), took);
     if (tls.alert >= 0)
         return outcome(MqttOutcome::Tls, "TLS handshake failed: " + alert_text(tls.alert, s.tls.client_auth), took);
+    if (tls.certificate_asked)
+        return outcome(MqttOutcome::Tls,
+                       std::string("TLS handshake failed: ") +
+                           (s.tls.client_auth ? "the broker refused the client certificate"
+                                              : "the broker requires a client certificate"),
+                       took);
     if (rc == MOSQ_ERR_TLS) {
         const unsigned long e = ERR_peek_last_error();
         const char* reason = e ? ERR_reason_error_string(e) : nullptr;
