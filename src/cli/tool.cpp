@@ -4,6 +4,7 @@
 #include "image/check_command.h"
 #include "image/compile_command.h"
 #include "image/diff_command.h"
+#include "image/try_command.h"
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "tables/csv_command.h"
@@ -78,6 +79,19 @@ constexpr Command commands[] = {
      "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
      "the topic links); with --svg FILE it also draws the map as an SVG picture",
      cmd_map},
+    {"try", "try PEER PROJECT_DIR [--listen SECONDS] [--rule N]",
+     "try the project against the real broker or Modbus devices\n"
+     "'try mqtt' connects once to the configured broker with the project's settings (TLS files,\n"
+     "user name and password), as client identifier the configured one with \"-test\", no will and\n"
+     "nothing published, and says the first step that failed or \"connected\" with the time it\n"
+     "took (10 s at most; exit 0 only when connected); with --listen SECONDS it then subscribes to\n"
+     "the subscribe table's topics and prints what arrives. 'try modbus' reads every enabled read\n"
+     "rule once from its device (with --rule N only the rule of row N), one device at a time with\n"
+     "the project's Modbus time-out, and prints one line a rule: the values (registers in decimal\n"
+     "and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0 when\n"
+     "every rule was read. Write rules are never executed. Only the addresses the project names\n"
+     "are contacted",
+     cmd_try},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"
      "with --language, the table after loading FILE over the built-in English texts",

@@ -88,13 +88,13 @@ bool signed_by(X509* cert, const std::vector<X509Ptr>& cas) {
 
 } // namespace
 
-Result<TlsFileText> tls_file_text(const fs::path& certificates_dir, const char* role, const std::string& name) {
+Result<TlsFileText> tls_file_text(const fs::path& certificates_dir, const char* role,
+                                  const std::string& name) {
     if (name.find("-----BEGIN") != std::string::npos)
         return TlsFileText{std::string(role) + " (held in the document itself)", name};
     // A name with control characters is not echoed: it may be part of a pasted key.
-    const bool printable = std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    });
+    const bool printable = std::none_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
     if (!printable || !is_plain_file_name(name))
         return Error{std::string(role) + ": the name is not a plain file name of the Certificates folder"};
     std::string label = std::string(role) + " \"" + name + "\"";
@@ -117,7 +117,8 @@ KeyOpening open_key_bytes(std::string_view bytes, const std::string& pass) {
     return detail::key_from_bytes(bytes, pass).how;
 }
 
-std::vector<std::string> check_certificates(const fs::path& certificates_dir, const TlsFiles& tls, std::time_t now) {
+std::vector<std::string> check_certificates(const fs::path& certificates_dir, const TlsFiles& tls,
+                                            std::time_t now) {
     std::vector<std::string> findings;
     if (!tls.enabled)
         return findings;
@@ -166,7 +167,8 @@ std::vector<std::string> check_certificates(const fs::path& certificates_dir, co
             findings.push_back(place(key) + ": does not open with the stored pass phrase");
             break;
         case KeyOpening::Opened:
-            if (!client_certs.empty() && X509_check_private_key(client_certs.front().get(), opened.key.get()) != 1)
+            if (!client_certs.empty() &&
+                X509_check_private_key(client_certs.front().get(), opened.key.get()) != 1)
                 findings.push_back(place(key) + ": does not belong to " + place(client));
             break;
         }

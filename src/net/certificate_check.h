@@ -27,7 +27,8 @@ struct TlsFiles {
 
 /// The bytes of one TLS file of the project and how the messages name it.
 struct TlsFileText {
-    std::string label; ///< 'client certificate "client.pem"', or the role alone for a text held in the document
+    std::string
+        label; ///< 'client certificate "client.pem"', or the role alone for a text held in the document
     std::string bytes;
 };
 
@@ -46,9 +47,9 @@ struct CertificateFile {
 /// How a private key file opened.
 enum class KeyOpening {
     Opened,
-    NotAKey,       ///< the bytes hold no private key in PEM or DER
-    NeedsPass,     ///< the key is protected and no pass phrase is given
-    WrongPass,     ///< the key is protected and the pass phrase does not open it
+    NotAKey,   ///< the bytes hold no private key in PEM or DER
+    NeedsPass, ///< the key is protected and no pass phrase is given
+    WrongPass, ///< the key is protected and the pass phrase does not open it
 };
 
 /// Reads certificate bytes as OpenSSL does (PEM, else DER) and says whether they hold one.
@@ -59,8 +60,8 @@ KeyOpening open_key_bytes(std::string_view bytes, const std::string& pass);
 
 /// The findings of the pre-flight, one text each; none when TLS is off or all is well. `now`
 /// is the moment against which the validity periods are read.
-std::vector<std::string> check_certificates(const std::filesystem::path& certificates_dir, const TlsFiles& tls,
-                                            std::time_t now);
+std::vector<std::string> check_certificates(const std::filesystem::path& certificates_dir,
+                                            const TlsFiles& tls, std::time_t now);
 
 /// The days before the end of a certificate's validity from which the pre-flight warns.
 inline constexpr int Expiry_Warning_Days = 30;

@@ -29,17 +29,28 @@ std::string ms_text(std::chrono::milliseconds timeout) {
 // The device's exception codes by the names the protocol gives them.
 const char* exception_name(int code) {
     switch (code) {
-    case EMBXILFUN: return "Modbus exception 1: illegal function";
-    case EMBXILADD: return "Modbus exception 2: illegal data address";
-    case EMBXILVAL: return "Modbus exception 3: illegal data value";
-    case EMBXSFAIL: return "Modbus exception 4: device failure";
-    case EMBXACK: return "Modbus exception 5: acknowledge (the device is still busy with it)";
-    case EMBXSBUSY: return "Modbus exception 6: device busy";
-    case EMBXNACK: return "Modbus exception 7: negative acknowledge";
-    case EMBXMEMPAR: return "Modbus exception 8: memory parity error";
-    case EMBXGPATH: return "Modbus exception 10: gateway path unavailable";
-    case EMBXGTAR: return "Modbus exception 11: gateway target failed to respond";
-    default: return nullptr;
+    case EMBXILFUN:
+        return "Modbus exception 1: illegal function";
+    case EMBXILADD:
+        return "Modbus exception 2: illegal data address";
+    case EMBXILVAL:
+        return "Modbus exception 3: illegal data value";
+    case EMBXSFAIL:
+        return "Modbus exception 4: device failure";
+    case EMBXACK:
+        return "Modbus exception 5: acknowledge (the device is still busy with it)";
+    case EMBXSBUSY:
+        return "Modbus exception 6: device busy";
+    case EMBXNACK:
+        return "Modbus exception 7: negative acknowledge";
+    case EMBXMEMPAR:
+        return "Modbus exception 8: memory parity error";
+    case EMBXGPATH:
+        return "Modbus exception 10: gateway path unavailable";
+    case EMBXGTAR:
+        return "Modbus exception 11: gateway target failed to respond";
+    default:
+        return nullptr;
     }
 }
 
@@ -47,26 +58,35 @@ std::string read_failure(int error, std::chrono::milliseconds timeout) {
     if (const char* name = exception_name(error))
         return name;
     switch (error) {
-    case ETIMEDOUT: return "time-out, no answer within " + ms_text(timeout);
+    case ETIMEDOUT:
+        return "time-out, no answer within " + ms_text(timeout);
     case ECONNRESET:
-    case EPIPE: return "the device closed the connection";
+    case EPIPE:
+        return "the device closed the connection";
     case EMBBADDATA:
     case EMBBADCRC:
     case EMBMDATA:
-    case EMBBADEXC: return std::string("the answer is not valid Modbus (") + modbus_strerror(error) + ")";
-    case EMBBADSLAVE: return "the answer came from another slave ID";
-    default: return modbus_strerror(error);
+    case EMBBADEXC:
+        return std::string("the answer is not valid Modbus (") + modbus_strerror(error) + ")";
+    case EMBBADSLAVE:
+        return "the answer came from another slave ID";
+    default:
+        return modbus_strerror(error);
     }
 }
 
 std::string connect_failure(int error, std::chrono::milliseconds timeout) {
     switch (error) {
-    case ECONNREFUSED: return "connection refused (nothing listens on that port)";
+    case ECONNREFUSED:
+        return "connection refused (nothing listens on that port)";
     case ETIMEDOUT:
-    case EINPROGRESS: return "time-out, no connection within " + ms_text(timeout);
+    case EINPROGRESS:
+        return "time-out, no connection within " + ms_text(timeout);
     case ENETUNREACH:
-    case EHOSTUNREACH: return "the device's network cannot be reached from this PC";
-    default: return std::string("no connection (") + modbus_strerror(error) + ")";
+    case EHOSTUNREACH:
+        return "the device's network cannot be reached from this PC";
+    default:
+        return std::string("no connection (") + modbus_strerror(error) + ")";
     }
 }
 
@@ -87,10 +107,14 @@ std::string hex4(std::uint16_t v) {
 
 const char* data_name(ModbusData data) {
     switch (data) {
-    case ModbusData::CoilStatus: return "Coil Status";
-    case ModbusData::InputStatus: return "Input Status";
-    case ModbusData::HoldingRegister: return "Holding Register";
-    case ModbusData::InputRegister: return "Input Register";
+    case ModbusData::CoilStatus:
+        return "Coil Status";
+    case ModbusData::InputStatus:
+        return "Input Status";
+    case ModbusData::HoldingRegister:
+        return "Holding Register";
+    case ModbusData::InputRegister:
+        return "Input Register";
     }
     return "";
 }
@@ -155,9 +179,9 @@ std::string result_line(const ModbusReadRule& rule, const ModbusReadResult& resu
     std::string line = "rule " + std::to_string(rule.row);
     if (!rule.mnemonic.empty())
         line += " \"" + rule.mnemonic + "\"";
-    line += " (" + rule.ip_address + ":" + std::to_string(rule.port) + ", slave " + std::to_string(rule.slave_id) +
-            ", " + data_name(rule.data) + " " + std::to_string(rule.address) + ", " + std::to_string(rule.points) +
-            (rule.points == 1 ? " point" : " points") + "): ";
+    line += " (" + rule.ip_address + ":" + std::to_string(rule.port) + ", slave " +
+            std::to_string(rule.slave_id) + ", " + data_name(rule.data) + " " + std::to_string(rule.address) +
+            ", " + std::to_string(rule.points) + (rule.points == 1 ? " point" : " points") + "): ";
     if (!result.ok)
         return line + "failed: " + result.failure;
     const bool bits = rule.data == ModbusData::CoilStatus || rule.data == ModbusData::InputStatus;

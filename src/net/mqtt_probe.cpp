@@ -12,11 +12,11 @@
 #include <memory>
 #include <mosquitto.h>
 #include <mutex>
-#include <optional>
 #include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -155,7 +155,8 @@ Reach try_connect(const sockaddr_storage& address, socklen_t length, Clock::time
                 }
                 const auto left = duration_cast<milliseconds>(deadline - Clock::now());
                 pollfd p{fd, POLLOUT, 0};
-                const int n = poll(&p, 1, static_cast<int>(std::clamp(left, milliseconds{1}, Probe_Slice).count()));
+                const int n =
+                    poll(&p, 1, static_cast<int>(std::clamp(left, milliseconds{1}, Probe_Slice).count()));
                 if (n > 0) {
                     int so_error = 0;
                     socklen_t len = sizeof so_error;
@@ -177,8 +178,8 @@ Reach try_connect(const sockaddr_storage& address, socklen_t length, Clock::time
 
 struct TlsState {
     long verify_error = X509_V_OK;
-    int alert = -1;                    ///< the first alert the broker sent, or -1
-    bool certificate_asked = false;    ///< the broker asked for a client certificate
+    int alert = -1;                 ///< the first alert the broker sent, or -1
+    bool certificate_asked = false; ///< the broker asked for a client certificate
 };
 
 struct SslCtxFree {
@@ -306,17 +307,23 @@ std::string verify_text(long error, const std::string& host) {
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
         return "unknown CA: the broker's certificate is not signed by the server certificate named";
-    case X509_V_ERR_CERT_HAS_EXPIRED: return "the broker's certificate has expired";
-    case X509_V_ERR_CERT_NOT_YET_VALID: return "the broker's certificate is not yet valid";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return "the broker's certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return "the broker's certificate is not yet valid";
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH: return "name mismatch: the broker's certificate is not made out to " + host;
-    default: return std::string("the broker's certificate is refused (") + X509_verify_cert_error_string(error) + ")";
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return "name mismatch: the broker's certificate is not made out to " + host;
+    default:
+        return std::string("the broker's certificate is refused (") + X509_verify_cert_error_string(error) +
+               ")";
     }
 }
 
 std::string alert_text(int alert, bool client_auth) {
     switch (alert) {
-    case 116: return "the broker requires a client certificate";
+    case 116:
+        return "the broker requires a client certificate";
     case SSL_AD_HANDSHAKE_FAILURE:
         return client_auth ? "the broker refused the handshake"
                            : "the broker refused the handshake (it may require a client certificate)";
@@ -330,19 +337,25 @@ std::string alert_text(int alert, bool client_auth) {
         return std::string("the broker refused the client certificate (") +
                SSL_alert_desc_string_long(SSL3_AL_FATAL << 8 | alert) + ")";
     default:
-        return std::string("the broker ended the handshake (") + SSL_alert_desc_string_long(SSL3_AL_FATAL << 8 | alert) +
-               ")";
+        return std::string("the broker ended the handshake (") +
+               SSL_alert_desc_string_long(SSL3_AL_FATAL << 8 | alert) + ")";
     }
 }
 
 std::string connack_text(int rc) {
     switch (rc) {
-    case 1: return "the broker refused the connection: unacceptable protocol version";
-    case 2: return "the broker refused the connection: identifier rejected";
-    case 3: return "the broker refused the connection: server unavailable";
-    case 4: return "the broker refused the connection: bad user name or password";
-    case 5: return "the broker refused the connection: not authorised";
-    default: return "the broker refused the connection (code " + std::to_string(rc) + ")";
+    case 1:
+        return "the broker refused the connection: unacceptable protocol version";
+    case 2:
+        return "the broker refused the connection: identifier rejected";
+    case 3:
+        return "the broker refused the connection: server unavailable";
+    case 4:
+        return "the broker refused the connection: bad user name or password";
+    case 5:
+        return "the broker refused the connection: not authorised";
+    default:
+        return "the broker refused the connection (code " + std::to_string(rc) + ")";
     }
 }
 
@@ -369,8 +382,9 @@ void on_message(mosquitto*, void* user, const mosquitto_message* message) {
     auto* session = static_cast<Session*>(user);
     if (session->listen && session->listen->on_message && message && message->topic)
         session->listen->on_message(
-            message->topic, std::string_view(static_cast<const char*>(message->payload),
-                                             message->payload ? static_cast<std::size_t>(message->payloadlen) : 0));
+            message->topic,
+            std::string_view(static_cast<const char*>(message->payload),
+                             message->payload ? static_cast<std::size_t>(message->payloadlen) : 0));
 }
 
 void init_library() {
@@ -379,11 +393,14 @@ void init_library() {
 }
 
 // The closing failure of the connection in words, from what TLS and the loop saw.
-MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsState& tls, int rc, milliseconds took) {
+MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsState& tls, int rc,
+                     milliseconds took) {
     if (tls.verify_error != X509_V_OK)
-        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + verify_text(tls.verify_error, host), took);
+        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + verify_text(tls.verify_error, host),
+                       took);
     if (tls.alert >= 0)
-        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + alert_text(tls.alert, s.tls.client_auth), took);
+        return outcome(MqttOutcome::Tls, "TLS handshake failed: " + alert_text(tls.alert, s.tls.client_auth),
+                       took);
     if (tls.certificate_asked)
         return outcome(MqttOutcome::Tls,
                        std::string("TLS handshake failed: ") +
@@ -394,7 +411,8 @@ MqttProbeResult lost(const MqttSettings& s, const std::string& host, const TlsSt
         const unsigned long e = ERR_peek_last_error();
         const char* reason = e ? ERR_reason_error_string(e) : nullptr;
         return outcome(MqttOutcome::Tls,
-                       std::string("TLS handshake failed") + (reason ? std::string(" (") + reason + ")" : std::string()),
+                       std::string("TLS handshake failed") +
+                           (reason ? std::string(" (") + reason + ")" : std::string()),
                        took);
     }
     return outcome(MqttOutcome::Closed,
@@ -465,7 +483,8 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
             return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
         if (Clock::now() >= deadline)
             return outcome(MqttOutcome::NoAnswer,
-                           "the broker's name \"" + host + "\" is not resolved within " + seconds_text(time_limit),
+                           "the broker's name \"" + host + "\" is not resolved within " +
+                               seconds_text(time_limit),
                            since_start());
         std::this_thread::sleep_for(milliseconds{10});
     }
@@ -488,8 +507,8 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
         return outcome(MqttOutcome::Refused, "connection refused by " + where + " (nothing listens there)",
                        since_start());
     if (reach == Reach::NoAnswer)
-        return outcome(MqttOutcome::NoAnswer, "no answer from " + where + " within " + seconds_text(time_limit),
-                       since_start());
+        return outcome(MqttOutcome::NoAnswer,
+                       "no answer from " + where + " within " + seconds_text(time_limit), since_start());
     if (reach != Reach::Open || address.empty())
         return outcome(MqttOutcome::Unreachable,
                        "no connection to " + where + " (" + std::strerror(error) + ")", since_start());
@@ -501,14 +520,16 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
     const std::string client_id = s.client_id + Test_Client_Suffix;
     MosqPtr mosq(mosquitto_new(client_id.c_str(), s.clean_session, &session));
     if (!mosq)
-        return outcome(MqttOutcome::Settings, "the MQTT client cannot be made with these settings", since_start());
+        return outcome(MqttOutcome::Settings, "the MQTT client cannot be made with these settings",
+                       since_start());
     mosquitto_int_option(mosq.get(), MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(mosq.get(), on_connect);
     mosquitto_message_callback_set(mosq.get(), on_message);
     if (!s.user.empty() &&
-        mosquitto_username_pw_set(mosq.get(), s.user.c_str(), s.password.empty() ? nullptr : s.password.c_str()) !=
-            MOSQ_ERR_SUCCESS)
-        return outcome(MqttOutcome::Settings, "the user name or password cannot be sent as they are", since_start());
+        mosquitto_username_pw_set(mosq.get(), s.user.c_str(),
+                                  s.password.empty() ? nullptr : s.password.c_str()) != MOSQ_ERR_SUCCESS)
+        return outcome(MqttOutcome::Settings, "the user name or password cannot be sent as they are",
+                       since_start());
     if (s.tls.enabled) {
         mosquitto_int_option(mosq.get(), MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
         mosquitto_void_option(mosq.get(), MOSQ_OPT_SSL_CTX, tls.ctx.get());

@@ -35,7 +35,8 @@ int give_pass(char* buf, int size, int, void* user) {
     state->asked = true;
     if (!state->pass || state->pass->empty() || size <= 0)
         return -1;
-    const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size), state->pass->size()));
+    const int n =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size), state->pass->size()));
     std::memcpy(buf, state->pass->data(), static_cast<std::size_t>(n));
     return n;
 }

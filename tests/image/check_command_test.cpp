@@ -248,8 +248,8 @@ TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
         "no publish topic takes: the data goes nowhere";
     const ToolRun all = check({"--all", crossed.dir().string()});
     EXPECT_EQ(all.code, Exit_Ok);
-    EXPECT_EQ(all.out,
-              "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Certificates: ok\n" + overlap + "\n" + nowhere + "\n");
+    EXPECT_EQ(all.out, "ParGen.xml: ok\n" + Topics_Ok + Access_Ok + "Certificates: ok\n" + overlap + "\n" +
+                           nowhere + "\n");
     const ToolRun first = check({crossed.dir().string()});
     EXPECT_EQ(first.code, Exit_Ok);
     EXPECT_NE(first.out.find(overlap + " (and 1 more; kt40551 map lists them all)\n"), std::string::npos)
@@ -338,6 +338,33 @@ TEST(CheckCommand, WhatTheCompileWouldRefuseFailsTheCheck) {
         ASSERT_TRUE(first_failure(*found)) << c.name;
         EXPECT_TRUE(first_failure(*found)->starts_with(c.line)) << c.name << ": " << *first_failure(*found);
     }
+}
+
+// The TLS files are looked at when TLS is on; what is wrong with them is a warning.
+TEST(CheckCommand, CertificateWarningsNeverFailTheCheck) {
+    ParGenValues tls = new_document_values();
+    tls["NTP_Poll_Time"].text = "60";
+    tls["Ethernet_EN_GAT"].checked = true;
+    tls["TLS_Enable"].checked = true;
+    tls["TLS_En_Server_Auth"].checked = true;
+    tls["TLS_Server_Auth_Certificate"].text = "broker-ca.pem";
+    tls["TLS_Client_CA_Certificate"].text = "ca.pem";
+    tls["TLS_Client_Auth_Key_Password"].text = "do-not-show";
+    ProjectDir project({.pargen = document_text(tls), .certificates = {{"ca.pem", "no certificate"}}});
+    const std::string missing =
+        "Certificates: warning: server certificate \"broker-ca.pem\": not in the Certificates folder";
+    const ToolRun first = check({project.dir().string()});
+    EXPECT_EQ(first.code, Exit_Ok);
+    EXPECT_NE(first.out.find(missing + " (and 1 more; kt40551 check --all lists them all)\n"),
+              std::string::npos)
+        << first.out;
+    const ToolRun all = check({"--all", project.dir().string()});
+    EXPECT_NE(all.out.find(missing +
+                           "\nCertificates: warning: CA certificate \"ca.pem\": not a certificate (PEM or "
+                           "DER)\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(all.out.find("do-not-show"), std::string::npos);
 }
 
 TEST(CheckCommand, ArgumentsAndMissingProject) {

@@ -25,8 +25,8 @@ public:
         client_key = new_test_key();
         TestKey stranger = new_test_key();
         auto signed_client = [&](long from, long until) {
-            return make_test_cert(client_key.get(),
-cert_spec("gateway", false, from, until), ca.get(), ca_key.get());
+            return make_test_cert(client_key.get(), cert_spec("gateway", false, from, until), ca.get(),
+                                  ca_key.get());
         };
         put("ca.pem", cert_pem(ca.get()));
         put("other-ca.pem", cert_pem(other_ca.get()));
@@ -84,7 +84,9 @@ TEST(CertificateCheck, FindingsOverGeneratedFiles) {
     };
     const std::vector<Case> cases = {
         {"all well", client_side("client.pem", "client.key"), {}},
-        {"DER certificate, pass phrase that opens the key", client_side("client.der", "client-pass.key", Pass), {}},
+        {"DER certificate, pass phrase that opens the key",
+         client_side("client.der", "client-pass.key", Pass),
+         {}},
         {"protected DER key", client_side("client.pem", "client-pass.der", Pass), {}},
         {"key held in the document", embedded, {}},
         {"TLS off: nothing is read", off, {}},

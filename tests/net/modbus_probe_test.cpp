@@ -35,11 +35,12 @@ TEST(ModbusProbe, ReadsAgainstALoopbackServer) {
         {"input registers", ModbusData::InputRegister, 1, 1, false, false, 1, Peer::Server, "4884 (0x1314)"},
         {"coil status", ModbusData::CoilStatus, 0, 4, false, false, 1, Peer::Server, "1 0 1 1"},
         {"input status", ModbusData::InputStatus, 4, 4, false, false, 1, Peer::Server, "1 0 0 1"},
-        {"swap", ModbusData::HoldingRegister, 0, 2, true, false, 1, Peer::Server, "513 (0x0201), 1027 (0x0403)"},
+        {"swap", ModbusData::HoldingRegister, 0, 2, true, false, 1, Peer::Server,
+         "513 (0x0201), 1027 (0x0403)"},
         {"swap word", ModbusData::HoldingRegister, 0, 2, false, true, 1, Peer::Server,
          "772 (0x0304), 258 (0x0102)"},
-        {"both swaps, odd last register stays", ModbusData::HoldingRegister, 0, 3, true, true, 1, Peer::Server,
-         "1027 (0x0403), 513 (0x0201), 1541 (0x0605)"},
+        {"both swaps, odd last register stays", ModbusData::HoldingRegister, 0, 3, true, true, 1,
+         Peer::Server, "1027 (0x0403), 513 (0x0201), 1541 (0x0605)"},
         {"beyond the map", ModbusData::HoldingRegister, 6, 4, false, false, 1, Peer::Server,
          "failed: Modbus exception 2: illegal data address"},
         {"wrong slave ID", ModbusData::InputRegister, 0, 1, false, false, 9, Peer::Server,
@@ -69,7 +70,8 @@ TEST(ModbusProbe, ReadsAgainstALoopbackServer) {
                                  (c.points == 1 ? "" : "s") + "): ";
         EXPECT_EQ(line, head + c.result) << c.name;
         // Each wait is the project's time-out, once for the connection and once for the answer.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * Timeout + std::chrono::seconds{2}) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * Timeout + std::chrono::seconds{2})
+            << c.name;
     }
     EXPECT_EQ(server.other_requests(), 0);
 }

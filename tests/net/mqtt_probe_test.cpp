@@ -33,8 +33,9 @@ protected:
         TestKey other_key = new_test_key();
         TestCert other_ca = make_test_cert(other_key.get(), cert_spec("Other CA", true));
         TestKey server_key = new_test_key();
-        TestCert server = make_test_cert(server_key.get(), cert_spec("localhost", false, -3600, 86400, "DNS:localhost"),
-                                         ca.get(), ca_key.get());
+        TestCert server =
+            make_test_cert(server_key.get(), cert_spec("localhost", false, -3600, 86400, "DNS:localhost"),
+                           ca.get(), ca_key.get());
         TestCert expired = make_test_cert(server_key.get(),
                                           cert_spec("localhost", false, -86400 * 10, -86400, "DNS:localhost"),
                                           ca.get(), ca_key.get());
@@ -51,7 +52,8 @@ protected:
                 {{"allow_anonymous true"}},
                 {{"allow_anonymous false", "password_file DIR/passwords"}},
                 {with({"allow_anonymous true"}, server_files)},
-                {with({"allow_anonymous true", "cafile DIR/ca.pem", "require_certificate true"}, server_files)},
+                {with({"allow_anonymous true", "cafile DIR/ca.pem", "require_certificate true"},
+                      server_files)},
                 {{"allow_anonymous true", "certfile DIR/expired.pem", "keyfile DIR/server.key"}},
             },
             std::vector<std::pair<std::string, std::string>>{{"ca.pem", cert_pem(ca.get())},
@@ -150,7 +152,8 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
              MqttSettings s = settings(Tls, "127.0.0.1");
              return server_auth(s);
          },
-         MqttOutcome::Tls, "TLS handshake failed: name mismatch: the broker's certificate is not made out to 127.0.0.1"},
+         MqttOutcome::Tls,
+         "TLS handshake failed: name mismatch: the broker's certificate is not made out to 127.0.0.1"},
         {"expired server certificate",
          [&] {
              MqttSettings s = settings(TlsExpired, "localhost");
@@ -182,8 +185,7 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
              return s;
          },
          MqttOutcome::Tls, "TLS handshake failed"},
-        {"plain to a TLS listener",
-         [&] { return settings(Tls); }, MqttOutcome::Closed,
+        {"plain to a TLS listener", [&] { return settings(Tls); }, MqttOutcome::Closed,
          "the broker closed the connection without an answer (does it expect TLS on this port?)"},
         {"nothing listens",
          [&] {
@@ -198,8 +200,8 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
              s.port = silent.port();
              return s;
          },
-         MqttOutcome::NoAnswer, "no answer from the broker at 127.0.0.1 port " + std::to_string(silent.port()) +
-                                    " within 1 s"},
+         MqttOutcome::NoAnswer,
+         "no answer from the broker at 127.0.0.1 port " + std::to_string(silent.port()) + " within 1 s"},
         {"no broker", [&] { return MqttSettings{}; }, MqttOutcome::Settings, "no broker address is set"},
     };
     for (const Case& c : cases) {

@@ -54,6 +54,9 @@ expect "--all" kt40551 import Plant4 --a
 expect "topics.csv" kt40551 export Plant4 --all t
 expect "Plant4 Plant5 topics.csv" kt40551 texts --language ""
 expect "--language" kt40551 texts --l
+expect "modbus mqtt" kt40551 try m
+expect "Plant4 Plant5" kt40551 try mqtt P
+expect "--listen --rule" kt40551 try mqtt Plant4 --
 expect "export" kt40551 help ex
 expect "" kt40551 --version ""
 expect "" kt40551 frobnicate ""

@@ -67,8 +67,9 @@ public:
     /// "DIR/", a password file "DIR/passwords" (user `user`, password `password`) and the
     /// configuration, and starts the broker; ready() tells whether every listener accepts
     /// connections.
-    LoopbackBroker(std::vector<Listener> listeners, const std::vector<std::pair<std::string, std::string>>& files,
-                   const std::string& user, const std::string& password)
+    LoopbackBroker(std::vector<Listener> listeners,
+                   const std::vector<std::pair<std::string, std::string>>& files, const std::string& user,
+                   const std::string& password)
         : listeners_(std::move(listeners)) {
         for (const auto& [name, bytes] : files)
             write(name, bytes);

@@ -33,7 +33,7 @@ inline TestKey new_test_key() {
 struct CertSpec {
     std::string common_name;
     bool ca = false;
-    long valid_from = -3600;            ///< seconds from now
+    long valid_from = -3600;             ///< seconds from now
     long valid_until = 365L * 24 * 3600; ///< seconds from now
     std::string alt_names;               ///< "DNS:localhost,IP:127.0.0.1", or empty
 };
