@@ -96,11 +96,6 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
 }
 
 int try_modbus(const ToolCall& call, const fs::path& project, int only_rule) {
-    const Result<ParGenValues> values = load_pargen(project / ParGen_File);
-    if (!values) {
-        call.err << "kt40551 try modbus: " << values.error().message << "\n";
-        return Exit_Failed;
-    }
     const Result<AccessDocument> access = load_access_document(project / ModbusTCPM_SetAccess_File);
     if (!access) {
         call.err << "kt40551 try modbus: " << access.error().message << "\n";
@@ -111,7 +106,7 @@ int try_modbus(const ToolCall& call, const fs::path& project, int only_rule) {
                  << access->read.size() << ")\n";
         return Exit_Usage;
     }
-    const std::chrono::milliseconds timeout = modbus_timeout(*values);
+    const std::chrono::milliseconds timeout = read_modbus_timeout(project / ParGen_File);
     const std::vector<RuleToTry> rules = read_rules_to_try(access->read, only_rule);
     call.out << "Modbus read rules, one read each with the time-out of " << timeout.count()
              << " ms; write rules are never tried\n";

@@ -41,11 +41,6 @@ MqttSettings mqtt_settings(const ParGenValues& v, const fs::path& project_dir) {
     return s;
 }
 
-std::chrono::milliseconds modbus_timeout(const ParGenValues& v) {
-    const int ms = int_or(trim(v["Modbus_TCP_Master_TimeOut"].text), 1000);
-    return std::chrono::milliseconds{std::clamp(ms, 1, 60000)};
-}
-
 DocumentFindings check_certificate_files(const fs::path& project_dir, const TextTable&, Findings which) {
     Result<ParGenValues> values = load_pargen(project_dir / ParGen_File);
     if (!values)

@@ -3,13 +3,11 @@
 #include "params/pargen_document.h"
 #include "shell/document_check.h"
 
-#include <chrono>
 #include <filesystem>
 
 // The settings of the parameter document that the tests against the real peers use: the TLS
-// section for the certificate pre-flight, the broker connection for the MQTT test and the
-// Modbus time-out for the test read. The window passes its unsaved values, the commands the
-// saved document.
+// section for the certificate pre-flight and the broker connection for the MQTT test. The
+// window passes its unsaved values, the commands the saved document.
 namespace kt {
 
 struct MqttSettings;
@@ -21,10 +19,6 @@ TlsFiles tls_files(const ParGenValues& values);
 
 /// The broker connection; the TLS files are looked for in the project's Certificates folder.
 MqttSettings mqtt_settings(const ParGenValues& values, const std::filesystem::path& project_dir);
-
-/// The time-out of one Modbus request ("Modbus_TCP_Master_TimeOut"), within 1 ms and 60 s; the
-/// document's default of 1000 ms when it is not a number.
-std::chrono::milliseconds modbus_timeout(const ParGenValues& values);
 
 /// The advisory "Certificates" section of a project check: the pre-flight of the TLS files
 /// that "ParGen.xml" names, when TLS is on. `which` says whether the first finding or all.

@@ -2,13 +2,16 @@
 
 #include "common/files.h"
 #include "common/text.h"
+#include "net/peer_probes.h"
 #include "params/category_panel_widget.h"
 #include "params/pargen_chains.h"
 #include "params/pargen_controls.h"
+#include "params/pargen_net.h"
 #include "params/pargen_validation.h"
 #include "params/pargen_window_texts.h"
 #include "shell/app_state.h"
 #include "shell/drop_down_list.h"
+#include "shell/probe_dialog.h"
 #include "shell/product.h"
 #include "shell/project_layout.h"
 #include "shell/qt_text.h"
@@ -111,16 +114,21 @@ void TFParGen::FormCreate() {
 
     QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Button_Panel_Height);
     P_Button->setObjectName(QStringLiteral("P_Button"));
+    Btn_Test_Connection = add_bottom_button(P_Button, "Btn_Test_Connection");
+    Btn_Test_Connection->setText(QStringLiteral("Test connection"));
+    Btn_Test_Connection->setToolTip(
+        QStringLiteral("Connect once to the MQTT broker with the settings shown, from this PC"));
     frame->addWidget(P_Button);
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::reject);
-    // A field that takes the focus is scrolled into sight, however the focus came there (Tab,
-    // the dot key's jump, a failed check).
+    // A field that takes the focus is scrolled into sight, however the focus came there (a click,
+    // Tab, the dot key's jump).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && CPG->widget() && CPG->widget()->isAncestorOf(now))
             CPG->ensureWidgetVisible(now);
     });
+    connect(Btn_Test_Connection, &QPushButton::clicked, this, &TFParGen::Btn_Test_ConnectionClick);
 
     createControls();
 
@@ -367,6 +375,22 @@ void TFParGen::applyLayout(const Layout& layout) {
         heading->setText(qs(texts_.text(Text_WiFi2_IP1_Heading) + layout.wifi_ip1_caption_suffix));
     if (auto* heading = qobject_cast<QLabel*>(control("L_WiFi2_IP2")))
         heading->setText(qs(texts_.text(Text_WiFi2_IP2_Heading) + layout.wifi_ip2_caption_suffix));
+}
+
+void TFParGen::Btn_Test_ConnectionClick() {
+    const MqttSettings settings = mqtt_settings(currentValues(), state_.Path_Conf);
+    PeerProbes& probes = platform_.probes;
+    const QString where = qs(settings.host) + QStringLiteral(" port ") + QString::number(settings.port);
+    auto* dialog = new ProbeDialog(this, QStringLiteral("Test connection"),
+                                   QStringLiteral("Connecting to the MQTT broker ") + where + QStringLiteral(
+                                       " as \"") + qs(settings.client_id + Test_Client_Suffix) +
+                                       QStringLiteral("\" (at most 10 s)..."),
+                                   1, [settings, &probes](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
+                                       const MqttProbeResult r = probes.mqtt(settings, ProbeControl{&cancel});
+                                       report(qs(r.outcome == MqttOutcome::Connected ? r.text : "failed: " + r.text));
+                                   });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->start();
 }
 
 void TFParGen::Btn_OKClick() {

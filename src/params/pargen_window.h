@@ -65,6 +65,9 @@ private:
     void Btn_OKClick();
     /// After a failed check: scrolls the failing field (or its closed panel) into sight.
     void showFailingField(const std::string& name);
+    /// Tries the broker connection with the values the controls hold now (saved or not), off
+    /// the user-interface thread, in a window with Cancel.
+    void Btn_Test_ConnectionClick();
     void Btn_OnCertificate(int button_index);
     bool KeyPress(QWidget* box);
     bool FormMouseWheel(QWheelEvent* event);
@@ -80,6 +83,7 @@ private:
     QScrollArea* CPG = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+    QPushButton* Btn_Test_Connection = nullptr;
     std::vector<CategoryPanel*> panels_;     ///< panel number - 1
     std::vector<QWidget*> controls_;         ///< one per catalogue entry, same order
     std::vector<QWidget*> element_controls_; ///< one per document element, same order

@@ -11,9 +11,14 @@
 
 class QWidget;
 
+namespace kt {
+class PeerProbes;
+}
+
 // What the windows take from the desktop, each behind a small interface so that every
 // window can be driven by tests without a person: message boxes, the open and save dialogs,
-// opening an address in the browser, starting a program, HTTP requests and ICMP echo.
+// opening an address in the browser, starting a program, HTTP requests, ICMP echo and the
+// tests against the real broker and Modbus devices.
 namespace kt {
 
 class MessageBoxes {
@@ -90,6 +95,7 @@ struct Platform {
     ProgramStarter& programs;
     HttpClient& http;
     IcmpEcho& echo;
+    PeerProbes& probes; ///< the tests against the real broker and Modbus devices
 };
 
 } // namespace kt

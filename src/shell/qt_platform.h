@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/peer_probes.h"
 #include "shell/icmp_socket.h"
 #include "shell/platform.h"
 
@@ -53,7 +54,7 @@ public:
 /// The real desktop services, owned by the composition root.
 class QtPlatform {
 public:
-    Platform platform() { return Platform{boxes_, files_, urls_, programs_, http_, echo_}; }
+    Platform platform() { return Platform{boxes_, files_, urls_, programs_, http_, echo_, probes_}; }
 
 private:
     QtMessageBoxes boxes_;
@@ -62,6 +63,7 @@ private:
     QtProgramStarter programs_;
     QtHttpClient http_;
     SocketIcmpEcho echo_;
+    NetworkProbes probes_;
 };
 
 } // namespace kt

@@ -79,6 +79,18 @@ QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel, i
     return panel;
 }
 
+QPushButton* add_bottom_button(QWidget* bottom, const char* name) {
+    auto* button = new QPushButton(bottom);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setMinimumWidth(80);
+    auto* layout = static_cast<QHBoxLayout*>(bottom->layout());
+    auto* ok = bottom->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
+    layout->insertWidget(ok ? layout->indexOf(ok) : layout->count(), button);
+    return button;
+}
+
 QWidget* button_bar(QWidget* window, const char* name, int height, std::initializer_list<BarButton> buttons) {
     auto* panel = new QWidget(window);
     panel->setObjectName(QString::fromLatin1(name));

@@ -35,6 +35,10 @@ QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height =
 QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel,
                       int height = Bottom_Panel_Height);
 
+/// Adds a button (object name `name`) to a bottom panel made by bottom_panel, just before
+/// `Btn_OK`; like those two it is no default button.
+QPushButton* add_bottom_button(QWidget* bottom, const char* name);
+
 /// One button of a button bar at a fixed place: its object name, left edge and size.
 struct BarButton {
     QPushButton** slot; ///< receives the created button

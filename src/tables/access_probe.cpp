@@ -1,7 +1,13 @@
 #include "tables/access_probe.h"
 
+#include "common/files.h"
 #include "common/text.h"
+#include "common/xml.h"
+#include "shell/project_layout.h"
 #include "tables/table_validation.h"
+
+#include <algorithm>
+#include <system_error>
 
 namespace kt {
 
@@ -75,6 +81,17 @@ std::vector<RuleToTry> read_rules_to_try(std::span<const Row> read_rows, int onl
         chosen.push_back(checked(row, number));
     }
     return chosen;
+}
+
+std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& pargen) {
+    constexpr int Default_Ms = 1000;
+    int ms = Default_Ms;
+    pugi::xml_document doc;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(pargen, ec) && load_xml_file(doc, pargen, ParGen_Max_Bytes))
+        if (const std::optional<std::string> text = child_text(root_element(doc), "Modbus_TCP_Master_TimeOut"))
+            ms = int_or(trim(*text), Default_Ms);
+    return std::chrono::milliseconds{std::clamp(ms, 1, 60000)};
 }
 
 std::vector<Row> read_grid_rows(const Grid& grid) {

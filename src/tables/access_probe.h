@@ -3,6 +3,8 @@
 #include "net/modbus_probe.h"
 #include "tables/grid.h"
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +25,11 @@ struct RuleToTry {
 /// The rules of the read table (rows: cells at their logical columns, first rule first) to read:
 /// every enabled rule when `only_row` is 0, else the rule of that row, enabled or not.
 std::vector<RuleToTry> read_rules_to_try(std::span<const Row> read_rows, int only_row = 0);
+
+/// The time-out of one Modbus request as "ParGen.xml" holds it ("Modbus_TCP_Master_TimeOut"),
+/// within 1 ms and 60 s; 1000 ms (the document's default) when the document, the element or
+/// the number is missing.
+std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& pargen);
 
 /// The rules of a read grid, up to its first row with an empty address.
 std::vector<Row> read_grid_rows(const Grid& grid);

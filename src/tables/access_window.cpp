@@ -1,7 +1,10 @@
 #include "tables/access_window.h"
 
+#include "net/peer_probes.h"
 #include "shell/app_state.h"
+#include "shell/probe_dialog.h"
 #include "shell/qt_text.h"
+#include "tables/access_probe.h"
 #include "tables/data_map_window.h"
 #include "tables/grid_model.h"
 #include "tables/grid_view.h"
@@ -49,8 +52,63 @@ TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(AppState& state, 
         connect(map_action, &QAction::triggered, this, &TFModbus_TCP_Master_Set_Access::showDataMap);
         view(page)->addAction(map_action);
     }
+    // Only read rules are tried: a test never writes to a running plant.
+    const struct {
+        const char* name;
+        const char* caption;
+        bool all;
+    } test_actions[] = {{"Act_TestReadRule", "Test read of this rule", false},
+                        {"Act_TestReadAll", "Test read of all enabled rules", true}};
+    for (const auto& t : test_actions) {
+        auto* action = new QAction(QString::fromLatin1(t.caption), view(0));
+        action->setObjectName(QString::fromLatin1(t.name));
+        const bool all = t.all;
+        connect(action, &QAction::triggered, this, [this, all] { testRead(all); });
+        view(0)->addAction(action);
+    }
     connect(Btn_OK, &QPushButton::clicked, this, &TFModbus_TCP_Master_Set_Access::Btn_OKClick);
     Set_Lang();
+}
+
+void TFModbus_TCP_Master_Set_Access::testRead(bool all_enabled) {
+    const std::vector<Row> rows = read_grid_rows(grid(0));
+    const int row = view(0)->currentCell().row;
+    if (!all_enabled && (row < 1 || static_cast<std::size_t>(row) > rows.size())) {
+        platform_.boxes.error(this, QStringLiteral("The current row of the read table holds no rule."));
+        return;
+    }
+    std::vector<RuleToTry> rules = read_rules_to_try(rows, all_enabled ? 0 : row);
+    if (rules.empty()) {
+        platform_.boxes.error(this, QStringLiteral("No read rule is enabled."));
+        return;
+    }
+    // The time-out is the saved one: the parameters are edited in their own window.
+    const std::chrono::milliseconds timeout = read_modbus_timeout(state_.File_ParGen);
+    PeerProbes& probes = platform_.probes;
+    const int count = static_cast<int>(rules.size());
+    auto* dialog = new ProbeDialog(
+        this, QStringLiteral("Test read"),
+        QStringLiteral("Reading %1 rule%2 once each, one device at a time, with the time-out of %3 ms...")
+            .arg(count)
+            .arg(count == 1 ? "" : "s")
+            .arg(timeout.count()),
+        count, [rules = std::move(rules), timeout, &probes](const std::atomic<bool>& cancel,
+                                                            const ProbeDialog::Report& report) {
+            for (const RuleToTry& r : rules) {
+                if (cancel)
+                    return;
+                if (!r.rule) {
+                    report(qs(r.why_not));
+                    continue;
+                }
+                const ModbusReadResult result = probes.modbus(*r.rule, timeout, ProbeControl{&cancel});
+                if (cancel && !result.ok)
+                    return;
+                report(qs(result_line(*r.rule, result)));
+            }
+        });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->start();
 }
 
 void TFModbus_TCP_Master_Set_Access::Set_Lang() {

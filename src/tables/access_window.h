@@ -43,6 +43,12 @@ protected:
     /// and the saved topics, in a window of its own.
     void showDataMap();
 
+    /// The read grid's "Test read of this rule" and "Test read of all enabled rules": the rules as
+    /// they stand (unsaved edits included) read once each from their devices with the saved
+    /// Modbus time-out, off the user-interface thread, with progress and Cancel. Write rules
+    /// are never tried.
+    void testRead(bool all_enabled);
+
 private:
     void Btn_OKClick();
     /// Makes a rule of the map current in its grid; false for a row of another window.

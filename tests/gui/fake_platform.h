@@ -2,6 +2,7 @@
 
 #include "shell/platform.h"
 #include "test_support/fake_echo.h"
+#include "test_support/fake_probes.h"
 
 #include <QString>
 #include <deque>
@@ -44,6 +45,7 @@ public:
     std::deque<Result<QByteArray>> http_answers;
     FakeClock clock;
     FakeEcho echo{clock};
+    FakeProbes probes;
 
     void error(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Error, text}); }
     void warning(QWidget*, const QString& text) override { boxes_shown.push_back({Box::Warning, text}); }
@@ -87,7 +89,7 @@ public:
         return a;
     }
 
-    Platform platform() { return Platform{*this, *this, *this, *this, *this, echo}; }
+    Platform platform() { return Platform{*this, *this, *this, *this, *this, echo, probes}; }
 
 private:
     Answer next_answer() {

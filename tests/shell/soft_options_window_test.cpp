@@ -332,7 +332,8 @@ TEST_F(SoftOptions, CheckVersionAgainstALoopbackServer) {
         server.answer(ok("VER. 1.205"));
         state.Maker_Server = server.url();
         Platform platform = fake.platform();
-        open(Platform{platform.boxes, platform.files, platform.urls, platform.programs, http, platform.echo});
+        open(Platform{platform.boxes, platform.files, platform.urls, platform.programs, http, platform.echo,
+                      platform.probes});
         EXPECT_EQ(window->Check_Version(), c.newer) << c.what;
         if (c.version) {
             const std::string& raw = *c.answer;
@@ -358,7 +359,8 @@ TEST_F(SoftOptions, CheckVersionSendsNoCookies) {
     state.Maker_Server = server.url();
     QtHttpClient http;
     Platform platform = fake.platform();
-    open(Platform{platform.boxes, platform.files, platform.urls, platform.programs, http, platform.echo});
+    open(Platform{platform.boxes, platform.files, platform.urls, platform.programs, http, platform.echo,
+                      platform.probes});
     EXPECT_FALSE(window->Check_Version());
     EXPECT_FALSE(window->Check_Version());
     const std::vector<std::string> requests = server.requests();

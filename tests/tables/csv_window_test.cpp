@@ -52,6 +52,9 @@ TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
                                   "Import table from workbook (.xlsx)..."});
             if (w == access.get())
                 expected << "Data map...";
+            // Only the read rules can be tried against their devices.
+            if (w == access.get() && page == 0)
+                expected << "Test read of this rule" << "Test read of all enabled rules";
             EXPECT_EQ(captions, expected);
         }
     }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// The window of a test against the real broker or Modbus devices: the test runs on a thread of
+// its own while this window shows its progress and lines, and Cancel stops it; the window that
+// asked stays responsive. The parameter window and the access window use it.
+namespace kt {
+
+class ProbeDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    /// Reports one line of a running test; may be called from the test's thread.
+    using Report = std::function<void(const QString& line)>;
+    /// The test: it looks at `cancel` between its steps and reports each result as a line.
+    using Job = std::function<void(const std::atomic<bool>& cancel, const Report& report)>;
+
+    /// `steps`: the lines the job will report (the progress bar's end), 0 when unknown.
+    ProbeDialog(QWidget* parent, const QString& title, const QString& waiting, int steps, Job job);
+    /// Cancels a running test and waits for it (every wait of a test is bounded).
+    ~ProbeDialog() override;
+
+    /// Shows the window (modal, without blocking the caller) and starts the test.
+    void start();
+
+    bool running() const { return running_; }
+    /// The lines reported so far.
+    QStringList lines() const { return lines_; }
+
+    /// Cancel, Escape and the close box: a running test is cancelled, and the window stays
+    /// until it has stopped; afterwards it closes.
+    void reject() override;
+
+signals:
+    /// The test has ended (done or cancelled).
+    void jobFinished();
+
+private:
+    void addLine(const QString& line);
+    void jobDone();
+
+    Job job_;
+    int steps_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    bool running_ = false;
+    QStringList lines_;
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* L_Probe_Status = nullptr;
+    QPlainTextEdit* M_Probe_Lines = nullptr;
+    QProgressBar* PB_Probe = nullptr;
+    QPushButton* Btn_Probe_Close = nullptr;
+};
+
+} // namespace kt
