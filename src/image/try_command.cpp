@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Usage =
-    "usage: kt40551 try mqtt PROJECT_DIR [--listen SECONDS]\n"
-    "       kt40551 try modbus PROJECT_DIR [--rule N]\n";
+constexpr const char* Usage = "usage: kt40551 try mqtt PROJECT_DIR [--listen SECONDS]\n"
+                              "       kt40551 try modbus PROJECT_DIR [--rule N]\n";
 
 /// The longest listening that --listen accepts: an hour.
 constexpr int Max_Listen_Seconds = 3600;
@@ -64,8 +63,9 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
         return Exit_Failed;
     }
     const MqttSettings settings = mqtt_settings(*values, project);
-    call.out << "MQTT broker " << settings.host << " port " << settings.port << ", " << tls_words(settings.tls)
-             << ", client identifier \"" << settings.client_id << Test_Client_Suffix << "\""
+    call.out << "MQTT broker " << settings.host << " port " << settings.port << ", "
+             << tls_words(settings.tls) << ", client identifier \"" << settings.client_id
+             << Test_Client_Suffix << "\""
              << (settings.user.empty() ? std::string() : ", user name \"" + settings.user + "\"") << "\n";
     MqttListen listen;
     if (listen_seconds) {

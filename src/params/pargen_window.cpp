@@ -381,14 +381,14 @@ void TFParGen::Btn_Test_ConnectionClick() {
     const MqttSettings settings = mqtt_settings(currentValues(), state_.Path_Conf);
     PeerProbes& probes = platform_.probes;
     const QString where = qs(settings.host) + QStringLiteral(" port ") + QString::number(settings.port);
-    auto* dialog = new ProbeDialog(this, QStringLiteral("Test connection"),
-                                   QStringLiteral("Connecting to the MQTT broker ") + where + QStringLiteral(
-                                       " as \"") + qs(settings.client_id + Test_Client_Suffix) +
-                                       QStringLiteral("\" (at most 10 s)..."),
-                                   1, [settings, &probes](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
-                                       const MqttProbeResult r = probes.mqtt(settings, ProbeControl{&cancel});
-                                       report(qs(r.outcome == MqttOutcome::Connected ? r.text : "failed: " + r.text));
-                                   });
+    auto* dialog = new ProbeDialog(
+        this, QStringLiteral("Test connection"),
+        QStringLiteral("Connecting to the MQTT broker ") + where + QStringLiteral(" as \"") +
+            qs(settings.client_id + Test_Client_Suffix) + QStringLiteral("\" (at most 10 s)..."),
+        1, [settings, &probes](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
+            const MqttProbeResult r = probes.mqtt(settings, ProbeControl{&cancel});
+            report(qs(r.outcome == MqttOutcome::Connected ? r.text : "failed: " + r.text));
+        });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
 }

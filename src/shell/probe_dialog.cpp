@@ -72,11 +72,13 @@ void ProbeDialog::start() {
     // The lines reach the window through its event queue; Qt drops them when the window is
     // gone, and the window waits for the thread before it goes.
     Report report = [this](const QString& line) {
-        QMetaObject::invokeMethod(this, [this, line] { addLine(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, line] { addLine(line); }, Qt::QueuedConnection);
     };
     worker_ = std::thread([this, report] {
         job_(cancel_, report);
-        QMetaObject::invokeMethod(this, [this] { jobDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { jobDone(); }, Qt::QueuedConnection);
     });
 }
 

@@ -89,7 +89,8 @@ std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& parge
     pugi::xml_document doc;
     std::error_code ec;
     if (std::filesystem::is_regular_file(pargen, ec) && load_xml_file(doc, pargen, ParGen_Max_Bytes))
-        if (const std::optional<std::string> text = child_text(root_element(doc), "Modbus_TCP_Master_TimeOut"))
+        if (const std::optional<std::string> text =
+                child_text(root_element(doc), "Modbus_TCP_Master_TimeOut"))
             ms = int_or(trim(*text), Default_Ms);
     return std::chrono::milliseconds{std::clamp(ms, 1, 60000)};
 }

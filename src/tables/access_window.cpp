@@ -92,8 +92,9 @@ void TFModbus_TCP_Master_Set_Access::testRead(bool all_enabled) {
             .arg(count)
             .arg(count == 1 ? "" : "s")
             .arg(timeout.count()),
-        count, [rules = std::move(rules), timeout, &probes](const std::atomic<bool>& cancel,
-                                                            const ProbeDialog::Report& report) {
+        count,
+        [rules = std::move(rules), timeout, &probes](const std::atomic<bool>& cancel,
+                                                     const ProbeDialog::Report& report) {
             for (const RuleToTry& r : rules) {
                 if (cancel)
                     return;

@@ -17,10 +17,18 @@ ToolRun try_(std::vector<std::string> args) {
 }
 
 Attrs read_rule(int port, const char* type, const char* address, const char* points) {
-    return {{"Enable", "Y"},   {"IP_Address", "127.0.0.1"}, {"Port", std::to_string(port)},
-            {"Slave_ID", "1"}, {"Type", type},              {"Address", address},
-            {"NPoint", points}, {"PollTime", "1000"},        {"MaxError", "0"},
-            {"Position", "0"}, {"Bit", "0"},                {"Index_Topic", "0"},
+    return {{"Enable", "Y"},
+            {"IP_Address", "127.0.0.1"},
+            {"Port", std::to_string(port)},
+            {"Slave_ID", "1"},
+            {"Type", type},
+            {"Address", address},
+            {"NPoint", points},
+            {"PollTime", "1000"},
+            {"MaxError", "0"},
+            {"Position", "0"},
+            {"Bit", "0"},
+            {"Index_Topic", "0"},
             {"Mnemonic", "m"}};
 }
 
@@ -42,31 +50,47 @@ TEST(TryCommand, ModbusReadsTheEnabledReadRules) {
     LoopbackModbusServer server;
     const int nobody = free_loopback_port();
     const Attrs holding = read_rule(server.port(), "Holding Register", "0", "2");
-    const Attrs write_rule = {{"Enable", "Y"},   {"IP_Address", "127.0.0.1"}, {"Port", std::to_string(server.port())},
-                              {"Slave_ID", "1"}, {"Type", "Holding Register"}, {"Address", "0"},
-                              {"NPoint", "1"},   {"PollTime", "0"},           {"OnChange", "Y"},
-                              {"OnCMD", "N"},    {"MaxError", "0"},           {"Position", "0"},
-                              {"Bit", "0"},      {"Mnemonic", "w"}};
-    ProjectDir project({.pargen = pargen_for_broker(1883, "x"),
-                        .topics = std::nullopt,
-                        .access = access_doc({holding, with(read_rule(server.port(), "Coil Status", "0", "3"), {{"Enable", "N"}}),
-                                              read_rule(nobody, "Input Register", "0", "1"),
-                                              with(holding, {{"Port", "http"}})},
-                                             {write_rule})});
+    const Attrs write_rule = {{"Enable", "Y"},
+                              {"IP_Address", "127.0.0.1"},
+                              {"Port", std::to_string(server.port())},
+                              {"Slave_ID", "1"},
+                              {"Type", "Holding Register"},
+                              {"Address", "0"},
+                              {"NPoint", "1"},
+                              {"PollTime", "0"},
+                              {"OnChange", "Y"},
+                              {"OnCMD", "N"},
+                              {"MaxError", "0"},
+                              {"Position", "0"},
+                              {"Bit", "0"},
+                              {"Mnemonic", "w"}};
+    ProjectDir project(
+        {.pargen = pargen_for_broker(1883, "x"),
+         .topics = std::nullopt,
+         .access =
+             access_doc({holding, with(read_rule(server.port(), "Coil Status", "0", "3"), {{"Enable", "N"}}),
+                         read_rule(nobody, "Input Register", "0", "1"), with(holding, {{"Port", "http"}})},
+                        {write_rule})});
     const std::string dir = project.dir().string();
     const std::string at = "127.0.0.1:" + std::to_string(server.port());
     const ToolRun all = try_({"modbus", dir});
     EXPECT_EQ(all.code, Exit_Failed);
-    EXPECT_EQ(all.out, "Modbus read rules, one read each with the time-out of 300 ms; write rules are never tried\n"
-                       "rule 1 \"m\" (" + at + ", slave 1, Holding Register 0, 2 points): 258 (0x0102), 772 (0x0304)\n"
-                       "rule 3 \"m\" (127.0.0.1:" + std::to_string(nobody) +
-                           ", slave 1, Input Register 0, 1 point): failed: connection refused (nothing listens on that "
-                           "port)\n"
-                           "rule 4: not tried: the port \"http\" is not a port from 1 to 65535\n");
+    EXPECT_EQ(
+        all.out,
+        "Modbus read rules, one read each with the time-out of 300 ms; write rules are never tried\n"
+        "rule 1 \"m\" (" +
+            at +
+            ", slave 1, Holding Register 0, 2 points): 258 (0x0102), 772 (0x0304)\n"
+            "rule 3 \"m\" (127.0.0.1:" +
+            std::to_string(nobody) +
+            ", slave 1, Input Register 0, 1 point): failed: connection refused (nothing listens on that "
+            "port)\n"
+            "rule 4: not tried: the port \"http\" is not a port from 1 to 65535\n");
     // One rule asked by its row is read even when it is not enabled.
     const ToolRun one = try_({"modbus", dir, "--rule", "2"});
     EXPECT_EQ(one.code, Exit_Ok) << one.out;
-    EXPECT_NE(one.out.find("rule 2 \"m\" (" + at + ", slave 1, Coil Status 0, 3 points): 1 0 1\n"), std::string::npos)
+    EXPECT_NE(one.out.find("rule 2 \"m\" (" + at + ", slave 1, Coil Status 0, 3 points): 1 0 1\n"),
+              std::string::npos)
         << one.out;
     EXPECT_EQ(server.other_requests(), 0);
     EXPECT_EQ(try_({"modbus", dir, "--rule", "9"}).code, Exit_Usage);
@@ -77,10 +101,13 @@ TEST(TryCommand, MqttConnectsAndListens) {
         GTEST_SKIP() << "the mosquitto broker is not installed (" << Mosquitto_Binary
                      << "); scripts/setup.sh installs it";
     const std::string password = "Pa55-word";
-    LoopbackBroker broker({{{"allow_anonymous false", "password_file DIR/passwords"}}}, {}, "gateway", password);
+    LoopbackBroker broker({{{"allow_anonymous false", "password_file DIR/passwords"}}}, {}, "gateway",
+                          password);
     ASSERT_TRUE(broker.ready());
-    ProjectDir good({.pargen = pargen_for_broker(broker.port(0), password),
-                     .topics = topics_doc({}, {{{"Topic", "plant/cmd"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "c"}}})});
+    ProjectDir good(
+        {.pargen = pargen_for_broker(broker.port(0), password),
+         .topics =
+             topics_doc({}, {{{"Topic", "plant/cmd"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "c"}}})});
     const ToolRun connected = try_({"mqtt", good.dir().string()});
     EXPECT_EQ(connected.code, Exit_Ok) << connected.out << connected.err;
     EXPECT_EQ(connected.out.substr(0, connected.out.find('\n')),
@@ -104,7 +131,8 @@ TEST(TryCommand, MqttConnectsAndListens) {
     ProjectDir wrong({.pargen = pargen_for_broker(broker.port(0), "not-" + password)});
     const ToolRun refused = try_({"mqtt", wrong.dir().string()});
     EXPECT_EQ(refused.code, Exit_Failed);
-    EXPECT_NE(refused.out.find("\nfailed: the broker refused the connection: "), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("\nfailed: the broker refused the connection: "), std::string::npos)
+        << refused.out;
     EXPECT_EQ((refused.out + refused.err).find(password), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 #include "params/pargen_window.h"
 #include "params/pargen_window_texts.h"
 #include "shell/app_state.h"
+#include "shell/probe_dialog.h"
 #include "shell/text_table.h"
 
 #include "common/files.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -577,6 +579,64 @@ TEST_F(CertificateImport, FailedCopyIsReportedAndLeavesTheField) {
         EXPECT_EQ(field->text(), QStringLiteral("before")) << c.what;
         fs::permissions(certificates(), fs::perms::owner_all, fs::perm_options::add);
     }
+}
+
+// Runs the event loop until `done` holds or a few seconds pass.
+bool wait_for(const std::function<bool()>& done) {
+    QElapsedTimer started;
+    started.start();
+    while (!done() && started.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// "Test connection" tries the values the window shows, unsaved, on a thread of its own: the
+// window stays responsive and Cancel stops the test.
+TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
+    auto w = open();
+    edit(*w, "E_MQTT_Server")->setText(QStringLiteral("broker.plant"));
+    edit(*w, "E_MQTT_Server_Port")->setText(QStringLiteral("8883"));
+    edit(*w, "E_MQTT_Client_ID")->setText(QStringLiteral("gw7"));
+    auto* button = find<QPushButton>(*w, "Btn_Test_Connection");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Test connection"));
+    EXPECT_EQ(button->parentWidget(), find<QPushButton>(*w, "Btn_OK")->parentWidget());
+
+    button->click();
+    auto* dialog = w->findChild<ProbeDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
+    EXPECT_EQ(dialog->lines(), QStringList{QStringLiteral("connected in 5 ms")});
+    const std::vector<MqttSettings> calls = fake.probes.mqttCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].host, "broker.plant");
+    EXPECT_EQ(calls[0].port, 8883);
+    EXPECT_EQ(calls[0].client_id, "gw7");
+    EXPECT_EQ(calls[0].certificates_dir, state.Path_Conf / "Certificates");
+    EXPECT_FALSE(fs::exists(state.File_ParGen)) << "a test saves nothing";
+    dialog->reject();
+    EXPECT_TRUE(wait_for([&] { return w->findChild<ProbeDialog*>() == nullptr; }));
+
+    // A test that does not end: the window keeps handling events, and Cancel ends the test.
+    fake.probes.hold = true;
+    fake.probes.mqtt_answer = [](const MqttSettings&) {
+        return MqttProbeResult{MqttOutcome::Refused, "connection refused by broker.plant port 8883", {}};
+    };
+    button->click();
+    dialog = w->findChild<ProbeDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(dialog->running());
+    edit(*w, "E_MQTT_Server")->setText(QStringLiteral("still typing"));
+    auto* close = dialog->findChild<QPushButton*>(QStringLiteral("Btn_Probe_Close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Cancel"));
+    close->click();
+    ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
+    EXPECT_EQ(dialog->lines(), QStringList{QStringLiteral("failed: cancelled")});
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    fake.probes.hold = false;
+    close->click();
 }
 
 } // namespace

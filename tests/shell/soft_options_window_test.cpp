@@ -360,7 +360,7 @@ TEST_F(SoftOptions, CheckVersionSendsNoCookies) {
     QtHttpClient http;
     Platform platform = fake.platform();
     open(Platform{platform.boxes, platform.files, platform.urls, platform.programs, http, platform.echo,
-                      platform.probes});
+                  platform.probes});
     EXPECT_FALSE(window->Check_Version());
     EXPECT_FALSE(window->Check_Version());
     const std::vector<std::string> requests = server.requests();

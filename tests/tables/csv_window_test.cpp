@@ -54,7 +54,8 @@ TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
                 expected << "Data map...";
             // Only the read rules can be tried against their devices.
             if (w == access.get() && page == 0)
-                expected << "Test read of this rule" << "Test read of all enabled rules";
+                expected << "Test read of this rule"
+                         << "Test read of all enabled rules";
             EXPECT_EQ(captions, expected);
         }
     }
