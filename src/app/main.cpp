@@ -1,5 +1,6 @@
 #include "image/image.h"
 #include "image/project_check.h"
+#include "params/pargen_net.h"
 #include "params/pargen_window.h"
 #include "shell/data_folder.h"
 #include "shell/main_window.h"
@@ -119,6 +120,11 @@ int main(int argc, char** argv) {
         [&main_window](const std::filesystem::path& project) -> std::optional<std::string> {
         const kt::Result<kt::ProjectCheck> check = kt::check_project(project, main_window.texts());
         return check ? kt::first_failure(*check) : check.error().message;
+    };
+    editors.certificateWarnings = [&main_window](const std::filesystem::path& project) {
+        const kt::DocumentFindings found =
+            kt::check_certificate_files(project, main_window.texts(), kt::Findings::All);
+        return found ? *found : std::vector<std::string>{found.error().message};
     };
     editors.updateDevice = [boot] {
         boot->Form_Type = 1;

@@ -290,6 +290,22 @@ void TFVeltranoFirmWare::Update_Device() {
         if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
             return;
     }
+    // What is wrong with the TLS files is said once before the compile, which goes on.
+    std::vector<std::string> warnings;
+    if (editors_.certificateWarnings)
+        (void)within_memory("check the certificates", [&] {
+            warnings = editors_.certificateWarnings(state_.Path_Conf);
+            return Status::success();
+        });
+    if (!warnings.empty()) {
+        QString lines;
+        for (const std::string& w : warnings)
+            lines += QString::fromStdString(w) + QLatin1Char('\n');
+        platform_.boxes.warning(this,
+                                QStringLiteral("The TLS files of the project may keep the gateway off its "
+                                               "broker:\n\n%1\nThe compile goes on.")
+                                    .arg(lines));
+    }
     // A failed compile writes no bank file and must not lead on to the device update.
     if (const Status built = within_memory("compile the project",
                                            [this] { return editors_.compileProject(state_.Path_Conf); });

@@ -36,6 +36,9 @@ struct Editors {
     /// Checks the documents of a project folder as their editors do on OK; gives the first
     /// failure, or nothing when every check passes.
     std::function<std::optional<std::string>(const std::filesystem::path&)> checkProject;
+    /// The findings of the pre-flight of the project's TLS files; shown before a compile as a
+    /// warning that never stops it.
+    std::function<std::vector<std::string>(const std::filesystem::path&)> certificateWarnings;
     /// Builds the configuration image of a project folder and writes its bank files.
     std::function<Status(const std::filesystem::path&)> compileProject;
     std::function<void()> updateDevice; ///< the update window in network mode

@@ -26,7 +26,7 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     apply_window_style(this);
-    resize(Client_Width, Client_Height);
+    setFixedSize(Client_Width, Client_Height);
 
     QWidget* P_Title = title_panel(this, L_SW_Code, L_SW_Desc);
     L_SW_Desc->setText(title);

@@ -214,6 +214,26 @@ TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
         EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoDefaultNo) << c.name;
         EXPECT_TRUE(fake.boxes_shown[0].text.contains(QString::fromStdString(failure))) << c.name;
     }
+
+    // The pre-flight of the TLS files warns and the compile goes on.
+    std::vector<std::string> calls;
+    Editors editors;
+    editors.checkProject = [](const fs::path&) { return std::optional<std::string>(); };
+    editors.certificateWarnings = [](const fs::path&) {
+        return std::vector<std::string>{"client certificate \"gw.pem\": expired on 2026-01-02"};
+    };
+    editors.compileProject = [&](const fs::path&) {
+        calls.push_back("compile");
+        return Status::success();
+    };
+    window->setEditors(editors);
+    fake.boxes_shown.clear();
+    click("Btn_CreateBin");
+    EXPECT_EQ(calls, std::vector<std::string>{"compile"});
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(
+        QStringLiteral("client certificate \"gw.pem\": expired on 2026-01-02")));
 }
 
 TEST_F(MainWindow, ARememberedProjectWhoseFolderIsGone) {
