@@ -259,6 +259,9 @@ TlsSetup make_tls(const MqttSettings& s, const std::string& host, TlsState& stat
         for (const detail::X509Ptr& cert : trusted)
             X509_STORE_add_cert(store, cert.get());
         X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+        // The field names the server's certificate: the broker's own certificate is trusted as
+        // it stands, as well as the CA that signed it.
+        X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
         if (is_ip_literal(host))
             X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
         else

@@ -67,6 +67,7 @@ protected:
         fs::create_directories(certs);
         ASSERT_TRUE(write_file_atomic(certs / "ca.pem", cert_pem(ca.get())).ok());
         ASSERT_TRUE(write_file_atomic(certs / "other-ca.pem", cert_pem(other_ca.get())).ok());
+        ASSERT_TRUE(write_file_atomic(certs / "broker.pem", cert_pem(server.get())).ok());
         ASSERT_TRUE(write_file_atomic(certs / "client.pem", cert_pem(client.get())).ok());
         ASSERT_TRUE(write_file_atomic(certs / "client.key", key_pem(client_key.get(), Key_Pass)).ok());
     }
@@ -132,6 +133,12 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
          [&] {
              MqttSettings s = settings(Tls, "localhost");
              return server_auth(s);
+         },
+         MqttOutcome::Connected, "connected in "},
+        {"TLS with the broker's own certificate as the server certificate",
+         [&] {
+             MqttSettings s = settings(Tls, "localhost");
+             return server_auth(s, "broker.pem");
          },
          MqttOutcome::Connected, "connected in "},
         {"TLS without server authentication",
