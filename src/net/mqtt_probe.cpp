@@ -452,7 +452,7 @@ MqttProbeResult probe_mqtt(const MqttSettings& s, const ProbeControl& control, c
     if (host.empty())
         return outcome(MqttOutcome::Settings, "no broker address is set");
     if (s.port < 1 || s.port > 65535)
-        return outcome(MqttOutcome::Settings, "the broker port " + std::to_string(s.port) + " is not a port");
+        return outcome(MqttOutcome::Settings, "the broker port is not a number from 1 to 65535");
     SigpipeBlock no_sigpipe;
 
     TlsState tls_state;
