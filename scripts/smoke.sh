@@ -246,9 +246,9 @@ wait_gone "$BOX" "message box"
 [ ! -e "$PROJECT_DIR/ParGen.xml" ] || fail "$PARGEN_TITLE saved parameters that failed the check"
 press "$W" Escape
 wait_gone "$W" "$PARGEN_TITLE"
-cp "$ROOT/tests/data/image/full/ParGen.xml" "$PROJECT_DIR/ParGen.xml"
-mkdir -p "$PROJECT_DIR/Certificates"
-cp "$ROOT"/tests/data/image/full/Certificates/*.pem "$PROJECT_DIR/Certificates/"
+# TLS off: the sample's certificate files are stand-ins, whose warnings have no part in this run.
+sed 's|<TLS_Enable>1</TLS_Enable>|<TLS_Enable>0</TLS_Enable>|' \
+    "$ROOT/tests/data/image/full/ParGen.xml" >"$PROJECT_DIR/ParGen.xml"
 touch -d '2000-01-01' "$PROJECT_DIR/ParGen.xml"
 click_at "$MAIN" 165 174
 W=$(wait_window "$PARGEN_TITLE")
