@@ -5,7 +5,9 @@
 #include "tables/table_documents.h"
 #include "test_support/temp_dir.h"
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 // A project whose two table documents are as large as the editors allow and pass every check
 // in the asynchronous mode: 1024 publish and 1024 subscribe topics, 512 read and 512 write rules.
@@ -113,5 +115,22 @@ struct FullTablesProject {
             throw std::runtime_error("cannot write the benchmark project");
     }
 };
+
+/// The one project a benchmark program builds, made on first use.
+inline FullTablesProject& project() {
+    static FullTablesProject p;
+    return p;
+}
+
+/// The publish grid of the project with the columns no window shows filled too.
+inline std::vector<Row> full_publish_rows() {
+    Grid publish(Publish_Table, 1), subscribe(Subscribe_Table, 1);
+    fill_topics(publish, subscribe);
+    for (int r = 1; r < publish.row_count(); ++r) {
+        publish.set_cell(r, PubCol::IPAddress, "10.0.0." + number(r % 250));
+        publish.set_cell(r, PubCol::InputTemplate, "in;put, \"" + number(r) + "\"\r\nline 2");
+    }
+    return document_rows(publish, {});
+}
 
 } // namespace kt::bench

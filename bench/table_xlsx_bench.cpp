@@ -17,21 +17,8 @@ namespace {
 
 using namespace kt;
 
-bench::FullTablesProject& project() {
-    static bench::FullTablesProject p;
-    return p;
-}
-
-// The publish grid of the project with the columns no window shows filled too.
-std::vector<Row> full_publish_rows() {
-    Grid publish(Publish_Table, 1), subscribe(Subscribe_Table, 1);
-    bench::fill_topics(publish, subscribe);
-    for (int r = 1; r < publish.row_count(); ++r) {
-        publish.set_cell(r, PubCol::IPAddress, "10.0.0." + bench::number(r % 250));
-        publish.set_cell(r, PubCol::InputTemplate, "in;put, \"" + bench::number(r) + "\"\r\nline 2");
-    }
-    return document_rows(publish, {});
-}
+using bench::full_publish_rows;
+using bench::project;
 
 std::string full_publish_book() {
     const std::vector<Row> rows = full_publish_rows();

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Helpers that drive windows in tests.
 namespace kt {
 
@@ -39,6 +41,15 @@ void when_shown(F act) {
         }
     });
     poll->start(5);
+}
+
+/// Runs the event loop until `done` holds or a few seconds pass; whether it holds.
+inline bool wait_for(const std::function<bool()>& done) {
+    QElapsedTimer started;
+    started.start();
+    while (!done() && started.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 /// The child of `window` with the object name `name`; a missing one fails the test.

@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "gui/fake_platform.h"
+#include "gui/window_helpers.h"
 #include "test_support/temp_dir.h"
 
 #include <QAbstractItemView>
@@ -579,15 +580,6 @@ TEST_F(CertificateImport, FailedCopyIsReportedAndLeavesTheField) {
         EXPECT_EQ(field->text(), QStringLiteral("before")) << c.what;
         fs::permissions(certificates(), fs::perms::owner_all, fs::perm_options::add);
     }
-}
-
-// Runs the event loop until `done` holds or a few seconds pass.
-bool wait_for(const std::function<bool()>& done) {
-    QElapsedTimer started;
-    started.start();
-    while (!done() && started.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 // "Test connection" tries the values the window shows, unsaved, on a thread of its own: the

@@ -2,6 +2,7 @@
 
 #include "window_fixture.h"
 
+#include "gui/window_helpers.h"
 #include "shell/probe_dialog.h"
 
 #include <QAbstractItemView>
@@ -262,14 +263,6 @@ TEST_F(AccessWindow, PositionListIsOfAUsualHeightAndTypingSelects) {
     key(list, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(cell(*w, 0, 1, ReadCol::Position), "123");
-}
-
-bool wait_for(const std::function<bool()>& done) {
-    QElapsedTimer started;
-    started.start();
-    while (!done() && started.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 // The read grid's test reads: the rules as the grid holds them, unsaved edits included, one
