@@ -19,13 +19,13 @@ class CertificateFolder {
 public:
     CertificateFolder() : now(std::time(nullptr)) {
         TestKey ca_key = new_test_key();
-        TestCert ca = make_test_cert(ca_key.get(), cert_spec("Test CA", true));
+        TestCert ca = make_test_cert(ca_key.get(), cert_fields("Test CA", true));
         TestKey other_ca_key = new_test_key();
-        TestCert other_ca = make_test_cert(other_ca_key.get(), cert_spec("Other CA", true));
+        TestCert other_ca = make_test_cert(other_ca_key.get(), cert_fields("Other CA", true));
         client_key = new_test_key();
         TestKey stranger = new_test_key();
         auto signed_client = [&](long from, long until) {
-            return make_test_cert(client_key.get(), cert_spec("gateway", false, from, until), ca.get(),
+            return make_test_cert(client_key.get(), cert_fields("gateway", false, from, until), ca.get(),
                                   ca_key.get());
         };
         put("ca.pem", cert_pem(ca.get()));

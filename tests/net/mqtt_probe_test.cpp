@@ -29,18 +29,18 @@ protected:
             GTEST_SKIP() << "the mosquitto broker is not installed (" << Mosquitto_Binary
                          << "); scripts/setup.sh installs it";
         TestKey ca_key = new_test_key();
-        TestCert ca = make_test_cert(ca_key.get(), cert_spec("Test CA", true));
+        TestCert ca = make_test_cert(ca_key.get(), cert_fields("Test CA", true));
         TestKey other_key = new_test_key();
-        TestCert other_ca = make_test_cert(other_key.get(), cert_spec("Other CA", true));
+        TestCert other_ca = make_test_cert(other_key.get(), cert_fields("Other CA", true));
         TestKey server_key = new_test_key();
         TestCert server =
-            make_test_cert(server_key.get(), cert_spec("localhost", false, -3600, 86400, "DNS:localhost"),
+            make_test_cert(server_key.get(), cert_fields("localhost", false, -3600, 86400, "DNS:localhost"),
                            ca.get(), ca_key.get());
-        TestCert expired = make_test_cert(server_key.get(),
-                                          cert_spec("localhost", false, -86400 * 10, -86400, "DNS:localhost"),
-                                          ca.get(), ca_key.get());
+        TestCert expired = make_test_cert(
+            server_key.get(), cert_fields("localhost", false, -86400 * 10, -86400, "DNS:localhost"), ca.get(),
+            ca_key.get());
         TestKey client_key = new_test_key();
-        TestCert client = make_test_cert(client_key.get(), cert_spec("gateway"), ca.get(), ca_key.get());
+        TestCert client = make_test_cert(client_key.get(), cert_fields("gateway"), ca.get(), ca_key.get());
 
         const std::vector<std::string> server_files = {"certfile DIR/server.pem", "keyfile DIR/server.key"};
         auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {

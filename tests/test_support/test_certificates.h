@@ -30,7 +30,7 @@ inline TestKey new_test_key() {
     return key;
 }
 
-struct CertSpec {
+struct CertFields {
     std::string common_name;
     bool ca = false;
     long valid_from = -3600;             ///< seconds from now
@@ -49,38 +49,32 @@ inline void add_extension(X509* cert, X509* issuer, int nid, const std::string& 
     X509_EXTENSION_free(ext);
 }
 
-inline CertSpec cert_spec(std::string common_name, bool ca = false, long valid_from = -3600,
-                          long valid_until = 365L * 24 * 3600, std::string alt_names = "") {
-    CertSpec spec;
-    spec.common_name = std::move(common_name);
-    spec.ca = ca;
-    spec.valid_from = valid_from;
-    spec.valid_until = valid_until;
-    spec.alt_names = std::move(alt_names);
-    return spec;
+inline CertFields cert_fields(std::string common_name, bool ca = false, long valid_from = -3600,
+                              long valid_until = 365L * 24 * 3600, std::string alt_names = "") {
+    return {std::move(common_name), ca, valid_from, valid_until, std::move(alt_names)};
 }
 
 /// A certificate for `key`, signed by `issuer` with `issuer_key` (self-signed when null).
-inline TestCert make_test_cert(EVP_PKEY* key, const CertSpec& spec, X509* issuer = nullptr,
+inline TestCert make_test_cert(EVP_PKEY* key, const CertFields& fields, X509* issuer = nullptr,
                                EVP_PKEY* issuer_key = nullptr) {
     static long serial = 1;
     TestCert cert(X509_new());
     X509* x = cert.get();
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(x), spec.valid_from);
-    X509_gmtime_adj(X509_getm_notAfter(x), spec.valid_until);
+    X509_gmtime_adj(X509_getm_notBefore(x), fields.valid_from);
+    X509_gmtime_adj(X509_getm_notAfter(x), fields.valid_until);
     X509_set_pubkey(x, key);
     X509_NAME* name = X509_get_subject_name(x);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(spec.common_name.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(fields.common_name.c_str()), -1, -1, 0);
     X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : x;
-    add_extension(x, signer, NID_basic_constraints, spec.ca ? "critical,CA:TRUE" : "CA:FALSE");
-    if (spec.ca)
+    add_extension(x, signer, NID_basic_constraints, fields.ca ? "critical,CA:TRUE" : "CA:FALSE");
+    if (fields.ca)
         add_extension(x, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    if (!spec.alt_names.empty())
-        add_extension(x, signer, NID_subject_alt_name, spec.alt_names);
+    if (!fields.alt_names.empty())
+        add_extension(x, signer, NID_subject_alt_name, fields.alt_names);
     if (X509_sign(x, issuer_key ? issuer_key : key, EVP_sha256()) == 0)
         throw std::runtime_error("test certificate not signed");
     return cert;
