@@ -47,8 +47,6 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
     return ua != ub ? ua < ub : a < b;
 }
 
-namespace {
-
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -66,6 +64,8 @@ void append_utf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 

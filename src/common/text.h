@@ -25,6 +25,9 @@ bool iequals_ascii(std::string_view a, std::string_view b);
 /// order by their bytes.
 bool less_ignoring_case(const std::string& a, const std::string& b);
 
+/// Appends the UTF-8 bytes of one code point.
+void append_utf8(std::string& out, char32_t cp);
+
 /// Reads a decimal integer: an optional sign followed by decimal digits and nothing else,
 /// within the signed 32-bit range. Blanks are not allowed; callers trim where a rule says so.
 /// Inline because the table readers call it for every number: returned out of line, the

@@ -41,9 +41,6 @@ constexpr CompileNeed Write_Needs[] = {
     {WriteCol::Position, Need::Integer},   {WriteCol::Bit, Need::Integer},
 };
 
-constexpr int Topic_Window_Caption = 700;
-constexpr int Access_Window_Caption = 1500;
-
 bool readable(const std::string& value, Need need) {
     return need == Need::Integer ? parse_int32(value).has_value() : Slave_Address_Value(value).has_value();
 }
@@ -106,11 +103,11 @@ DocumentFindings topics_compile_check(const fs::path& project_dir, const TextTab
     const int mode = read_working_mode(project_dir / ParGen_File);
     std::vector<std::string> lines;
     check_rows(
-        Publish_Table, Topic_Window_Caption, doc->publish, Publish_Needs,
+        Publish_Table, Topic_Window_Title, doc->publish, Publish_Needs,
         [](const Row&, std::size_t) { return true; }, texts, which, lines);
     // The synchronous mode subscribes to the first topic only.
     check_rows(
-        Subscribe_Table, Topic_Window_Caption, doc->subscribe, Subscribe_Needs,
+        Subscribe_Table, Topic_Window_Title, doc->subscribe, Subscribe_Needs,
         [mode](const Row&, std::size_t i) { return mode != 0 || i == 0; }, texts, which, lines);
     return first_or_all(std::move(lines), which);
 }
@@ -122,11 +119,11 @@ DocumentFindings access_compile_check(const fs::path& project_dir, const TextTab
     const int mode = read_working_mode(project_dir / ParGen_File);
     std::vector<std::string> lines;
     check_rows(
-        Read_Table, Access_Window_Caption, doc->read, Read_Needs,
+        Read_Table, Access_Window_Title, doc->read, Read_Needs,
         [](const Row& row, std::size_t) { return enabled(row); }, texts, which, lines);
     // The synchronous mode has no write rules.
     check_rows(
-        Write_Table, Access_Window_Caption, doc->write, Write_Needs,
+        Write_Table, Access_Window_Title, doc->write, Write_Needs,
         [mode](const Row& row, std::size_t) { return mode != 0 && enabled(row); }, texts, which, lines);
     return first_or_all(std::move(lines), which);
 }

@@ -18,16 +18,11 @@ const std::string& cell(const Row& row, int column) {
     return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : empty;
 }
 
+// The read types in the order of the grid's list, which is the order of ModbusData.
 std::optional<ModbusData> data_of(std::string_view type) {
-    const std::string t = upper_ascii(trim(type));
-    if (t == "COIL STATUS")
-        return ModbusData::CoilStatus;
-    if (t == "INPUT STATUS")
-        return ModbusData::InputStatus;
-    if (t == "HOLDING REGISTER")
-        return ModbusData::HoldingRegister;
-    if (t == "INPUT REGISTER")
-        return ModbusData::InputRegister;
+    for (std::size_t i = 0; i < std::size(Read_Type_Items); ++i)
+        if (iequals_ascii(trim(type), Read_Type_Items[i]))
+            return static_cast<ModbusData>(i);
     return std::nullopt;
 }
 
@@ -93,19 +88,6 @@ std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& parge
                 child_text(root_element(doc), "Modbus_TCP_Master_TimeOut"))
             ms = int_or(trim(*text), Default_Ms);
     return std::chrono::milliseconds{std::clamp(ms, 1, 60000)};
-}
-
-std::vector<Row> read_grid_rows(const Grid& grid) {
-    std::vector<Row> rows;
-    for (int r = 1; r < grid.row_count(); ++r) {
-        if (trim(grid.cell(r, grid.desc().key_column)).empty())
-            break;
-        Row row(static_cast<std::size_t>(grid.column_count()));
-        for (int c = 0; c < grid.column_count(); ++c)
-            row[static_cast<std::size_t>(c)] = grid.cell(r, c);
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 } // namespace kt

@@ -31,7 +31,4 @@ std::vector<RuleToTry> read_rules_to_try(std::span<const Row> read_rows, int onl
 /// the number is missing.
 std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& pargen);
 
-/// The rules of a read grid, up to its first row with an empty address.
-std::vector<Row> read_grid_rows(const Grid& grid);
-
 } // namespace kt

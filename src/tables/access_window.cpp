@@ -71,7 +71,8 @@ TFModbus_TCP_Master_Set_Access::TFModbus_TCP_Master_Set_Access(AppState& state, 
 }
 
 void TFModbus_TCP_Master_Set_Access::testRead(bool all_enabled) {
-    const std::vector<Row> rows = read_grid_rows(grid(0));
+    // The rules as the grid holds them, unsaved edits included; a test read needs no topic link.
+    const std::vector<Row> rows = document_rows(grid(0), {});
     const int row = view(0)->currentCell().row;
     if (!all_enabled && (row < 1 || static_cast<std::size_t>(row) > rows.size())) {
         platform_.boxes.error(this, QStringLiteral("The current row of the read table holds no rule."));
@@ -113,7 +114,7 @@ void TFModbus_TCP_Master_Set_Access::testRead(bool all_enabled) {
 }
 
 void TFModbus_TCP_Master_Set_Access::Set_Lang() {
-    setWindowTitle(text(1500));
+    setWindowTitle(text(Access_Window_Title));
     L_SW_Desc->setText(text(1501));
     Btn_OK->setText(text(1502));
     Btn_Cancel->setText(text(1503));

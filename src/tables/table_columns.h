@@ -173,6 +173,11 @@ inline constexpr const char* Access_Root = "PROFINET_Master_to_Modbus_TCP_Master
 /// The element name the editors write for every row (readers accept any name).
 inline constexpr const char* Row_Element = "row";
 
+/// Text indexes of the titles of the topic window and the access window, which messages about
+/// their tables name.
+inline constexpr int Topic_Window_Title = 700;
+inline constexpr int Access_Window_Title = 1500;
+
 /// Sizes of the gateway's data arrays that the "Position" columns address.
 inline constexpr int Topic_Byte_IN = 1440;
 inline constexpr int Topic_Byte_OUT = 1440;

@@ -163,21 +163,24 @@ Result<ProjectImport> import_tables(const fs::path& project_dir, std::vector<Tab
     // Each document is parsed once: its tables are read from it and then replaced in it. A
     // document its window cannot open is not changed either: the rest of it could not be kept.
     std::array<std::unique_ptr<pugi::xml_document>, 2> documents;
+    std::array<bool, 2> existed = {false, false};
     std::vector<Row> publish_before;
     for (const TableSource& source : sources) {
         const TableDesc& table = *source.table;
-        std::unique_ptr<pugi::xml_document>& doc = documents[document_slot(table)];
-        Result<std::optional<std::string>> current = read_document(project_dir / table.document, table);
-        if (!current)
-            return current.error();
+        const std::size_t slot = document_slot(table);
+        std::unique_ptr<pugi::xml_document>& doc = documents[slot];
         if (!doc) {
+            Result<std::optional<std::string>> current = read_document(project_dir / table.document, table);
+            if (!current)
+                return current.error();
             doc = std::make_unique<pugi::xml_document>();
             if (Status s = load_xml_text(*doc, *current ? **current : new_document(table), table.document,
                                          Whole_Document);
                 !s)
                 return s.error();
+            existed[slot] = current->has_value();
         }
-        if (*current) {
+        if (existed[slot]) {
             Result<std::vector<Row>> rows = rows_in(*doc, table);
             if (!rows)
                 return rows.error();
@@ -233,15 +236,14 @@ Result<ProjectImport> import_tables(const fs::path& project_dir, std::vector<Tab
         result.tables.emplace_back(sources[i].table, rules);
         result.rules += rules;
     }
-    std::vector<std::string> texts;
+    std::array<std::string, 2> texts;
     std::vector<FileContent> files;
     for (std::size_t d = 0; d < documents.size(); ++d)
-        if (documents[d])
-            texts.push_back(xml_to_string(*documents[d]));
-    for (std::size_t d = 0, k = 0; d < documents.size(); ++d)
-        if (documents[d])
+        if (documents[d]) {
+            texts[d] = xml_to_string(*documents[d]);
             files.push_back(
-                {project_dir / (d == 0 ? MQTT_Set_Topic_File : ModbusTCPM_SetAccess_File), texts[k++]});
+                {project_dir / (d == 0 ? MQTT_Set_Topic_File : ModbusTCPM_SetAccess_File), texts[d]});
+        }
     if (Status s = files.size() == 1 ? write_file_atomic(files.front().path, files.front().bytes)
                                      : write_files_atomic(files);
         !s)

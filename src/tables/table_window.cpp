@@ -202,37 +202,27 @@ void TableWindow::addExchangeActions(int page) {
     struct Entry {
         const char* text;
         const char* name;
-        void (TableWindow::*run)(int);
+        bool import;
+        bool workbook;
     };
     const Entry entries[] = {
-        {"Export table to CSV...", "Act_ExportCsv", &TableWindow::exportCsv},
-        {"Import table from CSV...", "Act_ImportCsv", &TableWindow::importCsv},
-        {"Export table to workbook (.xlsx)...", "Act_ExportXlsx", &TableWindow::exportXlsx},
-        {"Import table from workbook (.xlsx)...", "Act_ImportXlsx", &TableWindow::importXlsx},
+        {"Export table to CSV...", "Act_ExportCsv", false, false},
+        {"Import table from CSV...", "Act_ImportCsv", true, false},
+        {"Export table to workbook (.xlsx)...", "Act_ExportXlsx", false, true},
+        {"Import table from workbook (.xlsx)...", "Act_ImportXlsx", true, true},
     };
     for (const Entry& e : entries) {
         auto* action = new QAction(QString::fromLatin1(e.text), view);
         action->setObjectName(QString::fromLatin1(e.name));
-        connect(action, &QAction::triggered, this, [this, page, run = e.run] { (this->*run)(page); });
+        connect(action, &QAction::triggered, this, [this, page, e] {
+            if (e.import)
+                importTable(page, e.workbook);
+            else
+                exportTable(page, e.workbook);
+        });
         view->addAction(action);
     }
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
-}
-
-void TableWindow::exportCsv(int page) {
-    exportTable(page, false);
-}
-
-void TableWindow::importCsv(int page) {
-    importTable(page, false);
-}
-
-void TableWindow::exportXlsx(int page) {
-    exportTable(page, true);
-}
-
-void TableWindow::importXlsx(int page) {
-    importTable(page, true);
 }
 
 void TableWindow::exportTable(int page, bool workbook) {

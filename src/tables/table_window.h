@@ -42,20 +42,16 @@ public:
     /// Cancel, Escape and the close box: after a change, asks whether to discard it first.
     void reject() override;
 
-    /// The grid's "Export table to CSV...": writes the rules of a page's grid as they stand
-    /// (unsaved edits included) to a file chosen in the save dialog.
-    void exportCsv(int page);
-    /// The grid's "Import table from CSV...": replaces every row of a page's grid with the rules
-    /// of a file chosen in the open dialog, after checking them all as OK does; a refused file
-    /// is shown with every problem in one list and changes nothing. The document is written
-    /// only by OK.
-    void importCsv(int page);
-    /// The grid's "Export table to workbook (.xlsx)...": as exportCsv, the dialog offering a
-    /// workbook first; the chosen file's name decides the format in both.
-    void exportXlsx(int page);
-    /// The grid's "Import table from workbook (.xlsx)...": as importCsv, the dialog offering a
-    /// workbook first; a workbook's sheet named after the table (or its only sheet) is read.
-    void importXlsx(int page);
+    /// The grid's "Export table to CSV..." and "Export table to workbook (.xlsx)...": writes the
+    /// rules of a page's grid as they stand (unsaved edits included) to a file chosen in the save
+    /// dialog, which offers `workbook` first; the chosen file's name decides the format.
+    void exportTable(int page, bool workbook);
+    /// The grid's "Import table from CSV..." and "Import table from workbook (.xlsx)...":
+    /// replaces every row of a page's grid with the rules of a file chosen in the open dialog
+    /// (of a workbook, the sheet named after the table, or its only sheet), after checking them
+    /// all as OK does; a refused file is shown with every problem in one list and changes
+    /// nothing. The document is written only by OK.
+    void importTable(int page, bool workbook);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,8 +128,6 @@ private:
     int currentRow() const;
     /// The grid's context menu: export and import of its table as a CSV file or a workbook.
     void addExchangeActions(int page);
-    void exportTable(int page, bool workbook);
-    void importTable(int page, bool workbook);
 
     std::array<std::unique_ptr<Grid>, 2> grids_;
     std::array<std::unique_ptr<Grid>, 2> loaded_; ///< the grids as loaded, to tell a change

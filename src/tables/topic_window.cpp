@@ -43,7 +43,7 @@ TFMQTT_Set_Topic::TFMQTT_Set_Topic(AppState& state, const TextTable& texts, Plat
 }
 
 void TFMQTT_Set_Topic::Set_Lang() {
-    setWindowTitle(text(700));
+    setWindowTitle(text(Topic_Window_Title));
     L_SW_Desc->setText(text(701));
     Btn_OK->setText(text(702));
     Btn_Cancel->setText(text(703));
