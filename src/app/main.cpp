@@ -1,3 +1,4 @@
+#include "app/table_menus.h"
 #include "image/image.h"
 #include "image/project_check.h"
 #include "params/pargen_net.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     mqtt_set_topic->setTemplateWindow(topic_template);
     auto* modbus_set_access = new kt::TFModbus_TCP_Master_Set_Access(
         main_window.state(), main_window.texts(), desktop.platform(), row_clipboard, &main_window);
+    kt::add_table_menus(*mqtt_set_topic, *modbus_set_access);
     // Relabelling order after a language change: options window, update window, then these.
     main_window.addLanguageWindow([soft_options] { soft_options->Set_Lang(); });
     main_window.addLanguageWindow([boot] { boot->Set_Lang(); });

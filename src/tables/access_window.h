@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tables/data_map.h"
 #include "tables/table_window.h"
 
 #include <string>
@@ -32,27 +31,15 @@ public:
     int Working_Mode() const { return working_mode_; }
     /// The publish topics that read rules link to, in document order.
     const std::vector<std::string>& List_Publish_Topic() const { return topics_; }
+    std::span<const std::string> linkedTopics() const override { return topics_; }
 
 protected:
     QStringList listItems(const Column& column) const override;
     int deleteRowQuestion() const override { return 1561; }
     bool insertFirstColY() const override { return true; }
-    std::span<const std::string> linkedTopics() const override { return topics_; }
-
-    /// The grid's "Data map...": the map of the rules as they stand (unsaved edits included)
-    /// and the saved topics, in a window of its own.
-    void showDataMap();
-
-    /// The read grid's "Test read of this rule" and "Test read of all enabled rules": the rules as
-    /// they stand (unsaved edits included) read once each from their devices with the saved
-    /// Modbus time-out, off the user-interface thread, with progress and Cancel. Write rules
-    /// are never tried.
-    void testRead(bool all_enabled);
 
 private:
     void Btn_OKClick();
-    /// Makes a rule of the map current in its grid; false for a row of another window.
-    bool showMapRow(MapOwner owner);
 
     int working_mode_ = 0;
     std::vector<std::string> topics_;

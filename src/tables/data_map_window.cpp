@@ -1,8 +1,11 @@
 #include "tables/data_map_window.h"
 
 #include "common/files.h"
+#include "shell/app_state.h"
 #include "shell/qt_text.h"
 #include "shell/window_style.h"
+#include "tables/access_window.h"
+#include "tables/table_documents.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -157,6 +160,35 @@ void DataMapWindow::savePicture() {
 void DataMapWindow::choose(MapOwner owner) {
     if (show_row_ && show_row_(owner))
         accept();
+}
+
+void add_data_map_actions(TFModbus_TCP_Master_Set_Access& window) {
+    const auto show_map = [&window] {
+        const Result<TopicDocument> topics = within_memory("read the topic document", [&] {
+            return load_topic_document(window.state().File_MQTT_Set_Topic);
+        });
+        if (!topics) {
+            window.platform().boxes.error(
+                &window, qs("The data map needs the topic document: " + topics.error().message));
+            return;
+        }
+        const std::vector<std::string> links = publish_topic_list(topics->publish);
+        const std::vector<Row> read = document_rows(window.grid(0), links);
+        const std::vector<Row> write = document_rows(window.grid(1), links);
+        auto* map = new DataMapWindow(
+            make_data_map({window.Working_Mode(), topics->publish, topics->subscribe, read, write}),
+            window.platform(), path_qs(window.state().Path_Conf / "Data_Map.svg"), &window);
+        map->setAttribute(Qt::WA_DeleteOnClose);
+        map->setRowHandler([&window](MapOwner owner) {
+            const int position =
+                owner.table == TableId::ModbusRead ? int{ReadCol::Position} : int{WriteCol::Position};
+            return (owner.table == TableId::ModbusRead || owner.table == TableId::ModbusWrite) &&
+                   window.showCell(owner.table, {owner.row, position});
+        });
+        map->open();
+    };
+    for (int page = 0; page < 2; ++page)
+        window.addGridAction(page, "Act_DataMap", QStringLiteral("Data map..."), show_map);
 }
 
 } // namespace kt

@@ -16,6 +16,8 @@ class QSvgRenderer;
 
 namespace kt {
 
+class TFModbus_TCP_Master_Set_Access;
+
 /// The picture of a data map, drawn from its SVG at a chosen zoom; a pointer over a rule or
 /// topic names it, a double click chooses it.
 class DataMapView : public QWidget {
@@ -86,5 +88,10 @@ private:
     QPushButton* Btn_SavePicture = nullptr;
     QPushButton* Btn_Close = nullptr;
 };
+
+/// Adds "Data map..." to both grids of the access window: the map of the rules as they stand
+/// (unsaved edits included) and the saved topics, in a window of its own; a rule chosen there
+/// becomes current in its grid.
+void add_data_map_actions(TFModbus_TCP_Master_Set_Access& window);
 
 } // namespace kt

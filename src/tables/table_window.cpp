@@ -7,12 +7,8 @@
 #include "shell/window_style.h"
 #include "tables/grid_model.h"
 #include "tables/grid_view.h"
-#include "tables/table_csv.h"
 #include "tables/table_documents.h"
-#include "tables/table_exchange.h"
 #include "tables/table_notices.h"
-#include "tables/table_xlsx.h"
-#include "tables/xlsx_writer.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -28,22 +24,6 @@ constexpr int Title_Height = 69;
 constexpr int Button_Bar_Height = 40;
 constexpr int Button_Width = 110;
 constexpr int Button_Height = 28;
-
-// Both formats are offered whichever entry opened the dialog; the file's name decides.
-constexpr const char* Csv_Filter = "CSV files (*.csv);;Workbooks (*.xlsx);;All files (*)";
-constexpr const char* Xlsx_Filter = "Workbooks (*.xlsx);;CSV files (*.csv);;All files (*)";
-
-// A problem of a refused file as one line of the list.
-QString problem_line(const CsvProblem& p) {
-    if (!p.place.empty())
-        return qs(p.place + ": " + p.message);
-    std::string line;
-    if (p.row > 0)
-        line = "Row " + std::to_string(p.row);
-    if (!p.column.empty())
-        line += (line.empty() ? "Column " : ", column ") + p.column;
-    return qs(line.empty() ? p.message : line + ": " + p.message);
-}
 
 } // namespace
 
@@ -89,7 +69,7 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
         loaded_[p] = std::make_unique<Grid>(*grids_[p]);
         models_[p]->setGrid(grids_[p].get());
         views_[p]->applyColumns();
-        addExchangeActions(static_cast<int>(p));
+        views_[p]->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
     frame->addWidget(PageControl1, 1);
 
@@ -197,109 +177,34 @@ QString TableWindow::text(int index) const {
     return QString::fromStdString(texts_.text(index));
 }
 
-void TableWindow::addExchangeActions(int page) {
+QAction* TableWindow::addGridAction(int page, const char* name, const QString& caption,
+                                    std::function<void()> run) {
     TableGrid* view = views_[static_cast<std::size_t>(page)];
-    struct Entry {
-        const char* text;
-        const char* name;
-        bool import;
-        bool workbook;
-    };
-    const Entry entries[] = {
-        {"Export table to CSV...", "Act_ExportCsv", false, false},
-        {"Import table from CSV...", "Act_ImportCsv", true, false},
-        {"Export table to workbook (.xlsx)...", "Act_ExportXlsx", false, true},
-        {"Import table from workbook (.xlsx)...", "Act_ImportXlsx", true, true},
-    };
-    for (const Entry& e : entries) {
-        auto* action = new QAction(QString::fromLatin1(e.text), view);
-        action->setObjectName(QString::fromLatin1(e.name));
-        connect(action, &QAction::triggered, this, [this, page, e] {
-            if (e.import)
-                importTable(page, e.workbook);
-            else
-                exportTable(page, e.workbook);
-        });
-        view->addAction(action);
-    }
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* action = new QAction(caption, view);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, std::move(run));
+    view->addAction(action);
+    return action;
 }
 
-void TableWindow::exportTable(int page, bool workbook) {
-    const Grid& g = grid(page);
-    const QString file = platform_.files.saveFile(
-        this, QStringLiteral("Export table"),
-        path_qs(state_.Path_Conf / (std::string(g.desc().element) + (workbook ? ".xlsx" : ".csv"))),
-        QString::fromLatin1(workbook ? Xlsx_Filter : Csv_Filter));
-    if (file.isEmpty())
-        return;
-    const Status written = within_memory("export the table", [&] {
-        const std::vector<Row> rows = document_rows(g, linkedTopics());
-        if (is_workbook_file(to_path(file))) {
-            const XlsxTable table{&g.desc(), rows};
-            return write_tables_xlsx(to_path(file), std::span(&table, 1), g.mode(), linkedTopics());
-        }
-        return write_file_atomic(to_path(file), table_csv(g.desc(), rows));
-    });
-    if (!written)
-        platform_.boxes.error(this, qs("The table could not be exported: " + written.error().message));
-}
-
-void TableWindow::importTable(int page, bool workbook) {
-    const QString file =
-        platform_.files.openFile(this, QStringLiteral("Import table"), path_qs(state_.Path_Conf),
-                                 QString::fromLatin1(workbook ? Xlsx_Filter : Csv_Filter));
-    if (file.isEmpty())
-        return;
+void TableWindow::replaceRows(int page, std::span<const Row> rows) {
     Grid& g = grid(page);
-    Result<TableImport> imported = within_memory("import the table", [&]() -> Result<TableImport> {
-        const bool xlsx = is_workbook_file(to_path(file));
-        Result<std::string> bytes = read_file(to_path(file), xlsx ? Xlsx_Max_Bytes : Table_Csv_Max_Bytes);
-        if (!bytes)
-            return bytes.error();
-        if (!xlsx)
-            return import_table_csv(g.desc(), *bytes, g.mode(), linkedTopics(), texts_);
-        const Result<std::vector<XlsxSheet>> sheets = read_xlsx(*bytes);
-        TableImport refused;
-        if (!sheets) {
-            refused.problems.push_back({0, {}, sheets.error().message});
-            return refused;
-        }
-        const XlsxSheet* sheet = table_sheet(g.desc(), *sheets);
-        if (!sheet) {
-            refused.problems.push_back(missing_sheet(g.desc(), *sheets));
-            return refused;
-        }
-        return import_table_sheet(g.desc(), *sheet, g.mode(), linkedTopics(), texts_);
-    });
-    if (!imported) {
-        platform_.boxes.error(this, qs("The table could not be imported: " + imported.error().message));
-        return;
-    }
-    if (!imported->problems.empty()) {
-        QStringList lines;
-        for (const CsvProblem& p : imported->problems)
-            lines << problem_line(p);
-        platform_.boxes.errorList(
-            this,
-            QStringLiteral("Nothing was imported from %1; the table is as it was. Correct "
-                           "these places in the file and import it again:")
-                .arg(file),
-            lines);
-        return;
-    }
-    put_document_rows(g, imported->rows, linkedTopics());
+    put_document_rows(g, rows, linkedTopics());
     models_[static_cast<std::size_t>(page)]->rowsChanged(1, g.row_count() - 1);
     rowsMoved(page);
     views_[static_cast<std::size_t>(page)]->setCurrentCell({1, 1});
-    if (!imported->warnings.empty()) {
-        QStringList lines;
-        for (const CsvProblem& p : imported->warnings)
-            lines << problem_line(p);
-        platform_.boxes.warning(
-            this, QStringLiteral("The table was imported from %1. Check these places:\n").arg(file) +
-                      lines.join(QLatin1Char('\n')));
+}
+
+bool TableWindow::showCell(TableId table, CellPos cell) {
+    for (std::size_t p = 0; p < grids_.size(); ++p) {
+        if (grids_[p]->desc().id != table)
+            continue;
+        PageControl1->setCurrentIndex(static_cast<int>(p));
+        views_[p]->setCurrentCell(cell);
+        views_[p]->setFocus();
+        return true;
     }
+    return false;
 }
 
 int TableWindow::activePage() const {

@@ -8,11 +8,13 @@
 #include <QDialog>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -42,16 +44,24 @@ public:
     /// Cancel, Escape and the close box: after a change, asks whether to discard it first.
     void reject() override;
 
-    /// The grid's "Export table to CSV..." and "Export table to workbook (.xlsx)...": writes the
-    /// rules of a page's grid as they stand (unsaved edits included) to a file chosen in the save
-    /// dialog, which offers `workbook` first; the chosen file's name decides the format.
-    void exportTable(int page, bool workbook);
-    /// The grid's "Import table from CSV..." and "Import table from workbook (.xlsx)...":
-    /// replaces every row of a page's grid with the rules of a file chosen in the open dialog
-    /// (of a workbook, the sheet named after the table, or its only sheet), after checking them
-    /// all as OK does; a refused file is shown with every problem in one list and changes
-    /// nothing. The document is written only by OK.
-    void importTable(int page, bool workbook);
+    /// What the capabilities above the table editors (the file exchange, the data map, the test
+    /// reads) use when they add an entry to a grid's context menu.
+    AppState& state() const { return state_; }
+    const TextTable& texts() const { return texts_; }
+    const Platform& platform() const { return platform_; }
+    /// The publish topics that a table's topic column links to by position.
+    virtual std::span<const std::string> linkedTopics() const { return {}; }
+
+    /// Adds an entry to the context menu of a page's grid; `run` is called when it is chosen.
+    QAction* addGridAction(int page, const char* name, const QString& caption, std::function<void()> run);
+
+    /// Replaces every row of a page's grid with document rows (as import_table_csv gives them),
+    /// as a change of the user: the rows count as moved and the first cell becomes current.
+    void replaceRows(int page, std::span<const Row> rows);
+
+    /// Makes a cell of a table current on its page and gives the grid the focus; false when no
+    /// page of this window holds that table.
+    bool showCell(TableId table, CellPos cell);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,8 +106,6 @@ protected:
     virtual void rowsMoved(int /*page*/) {}
     /// Changes outside the grids.
     virtual bool extraChanged() const { return false; }
-    /// The publish topics that a table's topic column links to by position.
-    virtual std::span<const std::string> linkedTopics() const { return {}; }
 
     QString text(int index) const;
     int activePage() const;
@@ -126,8 +134,6 @@ private:
     void Btn_PasteRowClick();
     /// The row of the current cell of the active page's grid (1 when there is none).
     int currentRow() const;
-    /// The grid's context menu: export and import of its table as a CSV file or a workbook.
-    void addExchangeActions(int page);
 
     std::array<std::unique_ptr<Grid>, 2> grids_;
     std::array<std::unique_ptr<Grid>, 2> loaded_; ///< the grids as loaded, to tell a change

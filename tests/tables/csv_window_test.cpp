@@ -1,4 +1,5 @@
 #include "tables/access_window.h"
+#include "tables/exchange_actions.h"
 #include "tables/table_csv.h"
 #include "tables/table_documents.h"
 #include "tables/topic_window.h"
@@ -18,6 +19,7 @@ protected:
     template <class Window>
     std::unique_ptr<Window> open() {
         auto w = std::make_unique<Window>(state, texts, fake.platform(), clipboard);
+        add_exchange_actions(*w);
         EXPECT_TRUE(w->loadDocument());
         w->show();
         return w;
@@ -35,31 +37,6 @@ protected:
         return QString::fromStdString(file.string());
     }
 };
-
-TEST_F(CsvWindow, EveryGridHasTheContextMenu) {
-    const auto topics = open<TFMQTT_Set_Topic>();
-    const auto access = open<TFModbus_TCP_Master_Set_Access>();
-    for (TableWindow* w :
-         {static_cast<TableWindow*>(topics.get()), static_cast<TableWindow*>(access.get())}) {
-        for (int page = 0; page < 2; ++page) {
-            TableGrid* grid = w->view(page);
-            EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
-            QStringList captions;
-            for (const QAction* a : grid->actions())
-                captions << a->text();
-            QStringList expected({"Export table to CSV...", "Import table from CSV...",
-                                  "Export table to workbook (.xlsx)...",
-                                  "Import table from workbook (.xlsx)..."});
-            if (w == access.get())
-                expected << "Data map...";
-            // Only the read rules can be tried against their devices.
-            if (w == access.get() && page == 0)
-                expected << "Test read of this rule"
-                         << "Test read of all enabled rules";
-            EXPECT_EQ(captions, expected);
-        }
-    }
-}
 
 TEST_F(CsvWindow, ImportReplacesTheActiveTableAndOnlyOkSavesIt) {
     mode(1);

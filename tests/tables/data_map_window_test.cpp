@@ -25,6 +25,7 @@ protected:
 
     std::unique_ptr<TFModbus_TCP_Master_Set_Access> open_access() {
         auto w = std::make_unique<TFModbus_TCP_Master_Set_Access>(state, texts, fake.platform(), clipboard);
+        add_data_map_actions(*w);
         EXPECT_TRUE(w->loadDocument());
         w->show();
         return w;

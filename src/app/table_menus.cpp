@@ -1,0 +1,18 @@
+#include "app/table_menus.h"
+
+#include "tables/access_window.h"
+#include "tables/data_map_window.h"
+#include "tables/exchange_actions.h"
+#include "tables/test_read_actions.h"
+#include "tables/topic_window.h"
+
+namespace kt {
+
+void add_table_menus(TFMQTT_Set_Topic& topics, TFModbus_TCP_Master_Set_Access& access) {
+    add_exchange_actions(topics);
+    add_exchange_actions(access);
+    add_data_map_actions(access);
+    add_test_read_actions(access);
+}
+
+} // namespace kt
