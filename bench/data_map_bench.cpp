@@ -1,10 +1,10 @@
 // `kt40551 map` on the largest project the table windows allow (1024 publish and 1024 subscribe
 // topics, 512 read and 512 write rules): the whole command with its printed map, with the SVG
 // picture, and the map alone on rows already read. The goal is under 100 ms for the command.
+#include "data_map/data_map.h"
+#include "data_map/data_map_picture.h"
+#include "data_map/map_command.h"
 #include "full_tables_project.h"
-#include "tables/data_map.h"
-#include "tables/data_map_picture.h"
-#include "tables/map_command.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // CSV export and import of a full publish table (1024 rules, every column filled): the core
 // conversion alone and the whole command on a project, which reads and writes the document.
+#include "exchange/table_csv.h"
+#include "exchange/table_exchange.h"
 #include "full_tables_project.h"
 #include "shell/text_table.h"
-#include "tables/table_csv.h"
 #include "tables/table_documents.h"
-#include "tables/table_exchange.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 // Workbook (.xlsx) export and import of a full publish table (1024 rules, every column filled):
 // the core conversion alone and as the commands do them on a project, which also read and
 // write the document. The goal is under 100 ms each.
+#include "exchange/table_exchange.h"
+#include "exchange/table_xlsx.h"
+#include "exchange/xlsx_reader.h"
+#include "exchange/xlsx_writer.h"
 #include "full_tables_project.h"
 #include "shell/text_table.h"
 #include "tables/table_documents.h"
-#include "tables/table_exchange.h"
-#include "tables/table_xlsx.h"
-#include "tables/xlsx_reader.h"
-#include "tables/xlsx_writer.h"
 
 #include <benchmark/benchmark.h>
 

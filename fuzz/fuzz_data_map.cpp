@@ -2,9 +2,9 @@
 // is placed or left out, every finding lies within the rules and topics it names, and the
 // picture is well-formed SVG. The first byte picks the working mode.
 #include "common/xml.h"
+#include "data_map/data_map.h"
+#include "data_map/data_map_picture.h"
 #include "fuzz_check.h"
-#include "tables/data_map.h"
-#include "tables/data_map_picture.h"
 #include "tables/table_documents.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // A rule table's CSV file through the import; the first byte picks the table and the working
 // mode. A file is taken whole or not at all, and the rules it gives, exported and imported
 // again, are the same rules.
+#include "exchange/table_csv.h"
 #include "fuzz_check.h"
 #include "shell/text_table.h"
-#include "tables/table_csv.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,12 +4,12 @@
 // compressed bytes. A sheet named after a table is imported into it (any other into the publish
 // table) in working mode 0 or 1: taken whole or not at all, and the rules it gives, written as a
 // workbook and read again, are the same rules.
+#include "exchange/table_exchange.h"
+#include "exchange/table_xlsx.h"
+#include "exchange/xlsx_reader.h"
+#include "exchange/xlsx_writer.h"
 #include "fuzz_check.h"
 #include "shell/text_table.h"
-#include "tables/table_exchange.h"
-#include "tables/table_xlsx.h"
-#include "tables/xlsx_reader.h"
-#include "tables/xlsx_writer.h"
 
 #include <zip.h>
 

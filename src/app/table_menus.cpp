@@ -1,9 +1,9 @@
 #include "app/table_menus.h"
 
+#include "data_map/data_map_window.h"
+#include "exchange/exchange_actions.h"
+#include "project/test_read_actions.h"
 #include "tables/access_window.h"
-#include "tables/data_map_window.h"
-#include "tables/exchange_actions.h"
-#include "tables/test_read_actions.h"
 #include "tables/topic_window.h"
 
 namespace kt {

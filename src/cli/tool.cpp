@@ -1,14 +1,14 @@
 #include "cli/tool.h"
 
 #include "common/text.h"
-#include "image/check_command.h"
-#include "image/compile_command.h"
-#include "image/diff_command.h"
-#include "image/try_command.h"
+#include "data_map/map_command.h"
+#include "exchange/exchange_command.h"
+#include "project/check_command.h"
+#include "project/compile_command.h"
+#include "project/diff_command.h"
+#include "project/try_command.h"
 #include "shell/product.h"
 #include "shell/texts_command.h"
-#include "tables/csv_command.h"
-#include "tables/map_command.h"
 #include "update/history_command.h"
 
 #include <algorithm>

@@ -1,0 +1,109 @@
+#include "project/test_read_actions.h"
+#include "tables/access_window.h"
+
+#include "tables/window_fixture.h"
+
+#include "gui/window_helpers.h"
+#include "shell/probe_dialog.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+
+namespace kt::test {
+namespace {
+
+class TestReadWindow : public TableWindowTest {
+protected:
+    std::unique_ptr<TFModbus_TCP_Master_Set_Access> open() {
+        auto w = std::make_unique<TFModbus_TCP_Master_Set_Access>(state, texts, fake.platform(), clipboard);
+        add_test_read_actions(*w);
+        EXPECT_TRUE(w->loadDocument());
+        w->show();
+        return w;
+    }
+};
+
+// The read grid's test reads: the rules as the grid holds them, unsaved edits included, one
+// read each with the saved time-out, off the user-interface thread; never a write rule.
+TEST_F(TestReadWindow, TestReadOfTheReadRules) {
+    write(state.File_ParGen,
+          "<Par_Gen><Working_Mode>1</Working_Mode><Modbus_TCP_Master_TimeOut>250</Modbus_TCP_Master_TimeOut>"
+          "</Par_Gen>");
+    Attrs disabled = read_row("10.0.0.2", -1);
+    disabled[0].second = "N";
+    Attrs no_port = read_row("10.0.0.3", -1);
+    no_port[2].second = "x";
+    write(state.File_ModbusTCPM_SetAccess,
+          access_document({read_row("10.0.0.1", -1), disabled, no_port}, {write_row("10.0.0.9")}));
+    auto w = open();
+    w->grid(0).set_cell(1, ReadCol::Address, "7"); // unsaved
+    auto trigger = [&](const char* name) {
+        auto* a = w->view(0)->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    };
+    auto finished_dialog = [&]() -> ProbeDialog* {
+        auto* dialog = w->findChild<ProbeDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_TRUE(wait_for([&] { return !dialog->running(); }));
+        }
+        return dialog;
+    };
+
+    // The rule of the current row, although it is not enabled.
+    w->view(0)->setCurrentCell({2, ReadCol::Port});
+    trigger("Act_TestReadRule");
+    ProbeDialog* dialog = finished_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->lines(),
+              QStringList{QStringLiteral(
+                  "rule 2 \"r\" (10.0.0.2:502, slave 1, Holding Register 0, 2 points): 1 (0x0001)")});
+    dialog->reject();
+    ASSERT_TRUE(wait_for([&] { return w->findChild<ProbeDialog*>() == nullptr; }));
+
+    // Every enabled rule; one that cannot be tried says why.
+    trigger("Act_TestReadAll");
+    dialog = finished_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(
+        dialog->lines(),
+        (QStringList{QStringLiteral("rule 1 \"r\" (10.0.0.1:502, slave 1, Holding Register 7, 2 points): 1 "
+                                    "(0x0001)"),
+                     QStringLiteral("rule 3: not tried: the port \"x\" is not a port from 1 to 65535")}));
+    EXPECT_EQ(dialog->findChild<QProgressBar*>(QStringLiteral("PB_Probe"))->value(), 2);
+    dialog->reject();
+    ASSERT_TRUE(wait_for([&] { return w->findChild<ProbeDialog*>() == nullptr; }));
+    std::vector<std::string> addresses;
+    for (const ModbusReadRule& r : fake.probes.modbusCalls())
+        addresses.push_back(r.ip_address);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"10.0.0.2", "10.0.0.1"}));
+    for (std::chrono::milliseconds t : fake.probes.modbusTimeouts())
+        EXPECT_EQ(t.count(), 250);
+
+    // Cancel stops before the next device.
+    fake.probes.hold = true;
+    trigger("Act_TestReadAll");
+    dialog = w->findChild<ProbeDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(wait_for([&] { return fake.probes.modbusCalls().size() == 3; }));
+    dialog->findChild<QPushButton*>(QStringLiteral("Btn_Probe_Close"))->click();
+    ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
+    EXPECT_TRUE(dialog->lines().isEmpty());
+    EXPECT_EQ(fake.probes.modbusCalls().size(), 3u);
+    fake.probes.hold = false;
+    dialog->reject();
+
+    // A row without a rule is refused in words.
+    w->view(0)->setCurrentCell({9, ReadCol::Port});
+    trigger("Act_TestReadRule");
+    ASSERT_FALSE(fake.boxes_shown.empty());
+    EXPECT_EQ(fake.boxes_shown.back().text,
+              QStringLiteral("The current row of the read table holds no rule."));
+}
+
+} // namespace
+} // namespace kt::test
