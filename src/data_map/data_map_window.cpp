@@ -24,8 +24,6 @@ namespace kt {
 
 namespace {
 
-constexpr int Title_Height = 69;
-constexpr int Button_Bar_Height = 40;
 constexpr double Min_Zoom = 0.5;
 constexpr double Max_Zoom = 16.0;
 constexpr int Owner_Table_Role = Qt::UserRole;
@@ -94,7 +92,7 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, QString sugg
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Title_Height));
+    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Editor_Title_Height));
     L_SW_Desc->setText(
         QStringLiteral("Data map: where the rules and topics meet in the gateway's data arrays"));
 
@@ -131,11 +129,11 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, QString sugg
     split->setStretchFactor(1, 1);
     frame->addWidget(split, 1);
 
-    frame->addWidget(button_bar(this, "P_Button", Button_Bar_Height,
-                                {{&Btn_ZoomIn, "Btn_ZoomIn", 16, 110, 28},
-                                 {&Btn_ZoomOut, "Btn_ZoomOut", 134, 110, 28},
-                                 {&Btn_SavePicture, "Btn_SavePicture", 252, 130, 28},
-                                 {&Btn_Close, "Btn_Close", 390, 110, 28}}));
+    frame->addWidget(button_bar(this, "P_Button", Editor_Bar_Height,
+                                {{&Btn_ZoomIn, "Btn_ZoomIn", 16, Bar_Button_Width, Bar_Button_Height},
+                                 {&Btn_ZoomOut, "Btn_ZoomOut", 134, Bar_Button_Width, Bar_Button_Height},
+                                 {&Btn_SavePicture, "Btn_SavePicture", 252, 130, Bar_Button_Height},
+                                 {&Btn_Close, "Btn_Close", 390, Bar_Button_Width, Bar_Button_Height}}));
     Btn_ZoomIn->setText(QStringLiteral("Zoom in"));
     Btn_ZoomOut->setText(QStringLiteral("Zoom out"));
     Btn_SavePicture->setText(QStringLiteral("Save picture..."));

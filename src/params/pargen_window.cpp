@@ -43,8 +43,6 @@ namespace {
 
 constexpr int Client_Width = 460;
 constexpr int Client_Height = 700;
-constexpr int Title_Height = 69;
-constexpr int Button_Panel_Height = 40;
 
 // The secrets are typed into masked boxes; the document keeps them in clear text because the
 // gateway needs them so.
@@ -91,7 +89,7 @@ void TFParGen::FormCreate() {
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
 
-    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Title_Height));
+    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Editor_Title_Height));
 
     CPG = new QScrollArea(this);
     CPG->setObjectName(QStringLiteral("CPG"));
@@ -112,7 +110,7 @@ void TFParGen::FormCreate() {
     CPG->setWidget(group);
     frame->addWidget(CPG, 1);
 
-    QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Button_Panel_Height);
+    QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Editor_Bar_Height);
     P_Button->setObjectName(QStringLiteral("P_Button"));
     Btn_Test_Connection = add_bottom_button(P_Button, "Btn_Test_Connection");
     Btn_Test_Connection->setText(QStringLiteral("Test connection"));
@@ -136,7 +134,7 @@ void TFParGen::FormCreate() {
     connect(panels_[Panel_MQTT - 1], &CategoryPanel::expandedByUser, this, &TFParGen::Move_GroupBoxs);
 
     setFixedWidth(Client_Width);
-    setMinimumHeight(Title_Height + Button_Panel_Height + Panel_Header_Height);
+    setMinimumHeight(Editor_Title_Height + Editor_Bar_Height + Panel_Header_Height);
     resize(Client_Width, Client_Height);
 
     Order_TAB_Panels();

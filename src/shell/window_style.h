@@ -26,6 +26,13 @@ void center_on_screen(QWidget* window);
 inline constexpr int Title_Panel_Height = 48;
 inline constexpr int Bottom_Panel_Height = 44;
 
+/// The frame of the editors and their companion windows: the title panel, the button bar
+/// below and the size of a button on it.
+inline constexpr int Editor_Title_Height = 69;
+inline constexpr int Editor_Bar_Height = 40;
+inline constexpr int Bar_Button_Width = 110;
+inline constexpr int Bar_Button_Height = 28;
+
 /// The title panel of a dialog (`P_Title`): `L_SW_Code` showing SW_Code and `L_SW_Desc`
 /// below it, `height` pixels high. The caller places the returned panel.
 QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height = Title_Panel_Height);

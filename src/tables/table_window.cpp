@@ -18,14 +18,7 @@
 
 namespace kt {
 
-namespace {
-
-constexpr int Title_Height = 69;
-constexpr int Button_Bar_Height = 40;
-constexpr int Button_Width = 110;
-constexpr int Button_Height = 28;
-
-} // namespace
+namespace {} // namespace
 
 TableWindow::TableWindow(AppState& state, const TextTable& texts, Platform platform, RowClipboard& clipboard,
                          QWidget* parent)
@@ -47,7 +40,7 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Title_Height));
+    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Editor_Title_Height));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -73,9 +66,9 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
     }
     frame->addWidget(PageControl1, 1);
 
-    const int w = Button_Width;
-    const int h = Button_Height;
-    P_Button = button_bar(this, "P_Button", Button_Bar_Height,
+    const int w = Bar_Button_Width;
+    const int h = Bar_Button_Height;
+    P_Button = button_bar(this, "P_Button", Editor_Bar_Height,
                           {{&Btn_OK, "Btn_OK", 16, w, h},
                            {&Btn_Cancel, "Btn_Cancel", 134, w, h},
                            {&Btn_DelRow, "Btn_DelRow", 252, w, h},

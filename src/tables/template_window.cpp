@@ -20,9 +20,7 @@ namespace {
 
 constexpr int Client_Width = 635;
 constexpr int Client_Height = 396;
-constexpr int Title_Height = 69;
 constexpr int Legend_Height = 108;
-constexpr int Button_Panel_Height = 40;
 
 } // namespace
 
@@ -35,7 +33,7 @@ TFTopicTemplate::TFTopicTemplate(const TextTable& texts, Platform platform, QWid
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Title_Height));
+    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Editor_Title_Height));
 
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -79,14 +77,14 @@ TFTopicTemplate::TFTopicTemplate(const TextTable& texts, Platform platform, QWid
     Splitter1->setStretchFactor(1, 0);
     frame->addWidget(Splitter1, 1);
 
-    QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Button_Panel_Height);
+    QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Editor_Bar_Height);
     P_Button->setObjectName(QStringLiteral("P_Button"));
     frame->addWidget(P_Button);
     connect(Btn_OK, &QPushButton::clicked, this, &TFTopicTemplate::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFTopicTemplate::reject);
 
     resize(Client_Width, Client_Height);
-    const int editor_height = Client_Height - Title_Height - Button_Panel_Height - Legend_Height - 3;
+    const int editor_height = Client_Height - Editor_Title_Height - Editor_Bar_Height - Legend_Height - 3;
     Splitter1->setSizes({editor_height, Legend_Height});
     Set_Lang();
 }

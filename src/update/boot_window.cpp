@@ -23,10 +23,8 @@ namespace kt {
 namespace {
 
 constexpr int Client_Width = 449;
-constexpr int Title_Height = 69;
 constexpr int Address_Height = 49;
 constexpr int Options_Height = 72;
-constexpr int Button_Height = 40;
 constexpr std::array Edit_Left = {35, 91, 147, 203};
 constexpr int Edit_Width = 41;
 
@@ -61,7 +59,7 @@ QString TFBoot::text(int index) const {
 void TFBoot::FormCreate() {
     setObjectName(QStringLiteral("TFBoot"));
     apply_window_style(this);
-    P_Title = title_panel(this, L_SW_Code, L_SW_Desc, Title_Height);
+    P_Title = title_panel(this, L_SW_Code, L_SW_Desc, Editor_Title_Height);
 
     P_IP_Address = new QWidget(this);
     P_IP_Address->setObjectName(QStringLiteral("P_IP_Address"));
@@ -89,9 +87,9 @@ void TFBoot::FormCreate() {
     CB_Update_Option_Read_Back->setObjectName(QStringLiteral("CB_Update_Option_Read_Back"));
     CB_Update_Option_Read_Back->move(35, 48);
 
-    P_Button = button_bar(this, "P_Button", Button_Height,
-                          {{&Btn_Cancel, "Btn_Cancel", 8, 110, 28},
-                           {&Btn_Update, "Btn_Update", Client_Width - 8 - 200, 200, 28}});
+    P_Button = button_bar(this, "P_Button", Editor_Bar_Height,
+                          {{&Btn_Cancel, "Btn_Cancel", 8, Bar_Button_Width, Bar_Button_Height},
+                           {&Btn_Update, "Btn_Update", Client_Width - 8 - 200, 200, Bar_Button_Height}});
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
 
@@ -101,7 +99,7 @@ void TFBoot::FormCreate() {
     stack->setSpacing(0);
     for (QWidget* panel : {P_Title, P_IP_Address, P_Options, P_Button})
         stack->addWidget(panel);
-    setFixedSize(Client_Width, Title_Height + Address_Height + Options_Height + Button_Height);
+    setFixedSize(Client_Width, Editor_Title_Height + Address_Height + Options_Height + Editor_Bar_Height);
 
     QWidget* order[] = {E_IP[0],    E_IP[1],           E_IP[2],
                         E_IP[3],    CB_Update_Options, CB_Update_Option_Read_Back,
