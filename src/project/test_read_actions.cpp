@@ -34,7 +34,8 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
         return;
     }
     // The time-out is the saved one: the parameters are edited in their own window.
-    const std::chrono::milliseconds timeout = read_modbus_timeout(window.state().File_ParGen);
+    const AdjustedValue configured = read_modbus_timeout(window.state().File_ParGen);
+    const std::chrono::milliseconds timeout{configured.used};
     PeerProbes& probes = window.platform().probes;
     const int count = static_cast<int>(rules.size());
     auto* dialog = new ProbeDialog(
