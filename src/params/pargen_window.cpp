@@ -395,7 +395,7 @@ void TFParGen::Btn_OKClick() {
     const ParGenValues values = currentValues();
     const Layout layout = kt::Move_GroupBoxs(values);
     if (const auto failure = Controllo_Dati(values, layout)) {
-        platform_.boxes.error(this, qs(texts_.text(failure->text_index)));
+        platform_.boxes.error(this, qs(validation_message(texts_, *failure)));
         showFailingField(failure->control);
         return;
     }

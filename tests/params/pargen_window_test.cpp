@@ -181,10 +181,19 @@ TEST_F(ParGenWindow, EditsValidateSaveAndReload) {
         EXPECT_FALSE(fs::exists(state.File_ParGen));
         EXPECT_TRUE(w->isVisible());
 
+        // A keep-alive that MQTT's 16 bits cannot carry fails too.
         edit(*w, "E_NTP_Poll_Time")->setText(QStringLiteral("3600"));
+        edit(*w, "E_MQTT_Keep_Alive")->setText(QStringLiteral("70000"));
+        find<QPushButton>(*w, "Btn_OK")->click();
+        ASSERT_EQ(fake.boxes_shown.size(), 2u);
+        EXPECT_EQ(fake.boxes_shown[1].text,
+                  QStringLiteral("Error MQTT!! Keep Alive must be between 0 and 65535 seconds"));
+        EXPECT_FALSE(fs::exists(state.File_ParGen));
+
+        edit(*w, "E_MQTT_Keep_Alive")->setText(QStringLiteral("65535"));
         edit(*w, "E_WiFi2_Password")->setText(QStringLiteral("s3cret"));
         find<QPushButton>(*w, "Btn_OK")->click();
-        EXPECT_EQ(fake.boxes_shown.size(), 1u);
+        EXPECT_EQ(fake.boxes_shown.size(), 2u);
         EXPECT_EQ(w->result(), QDialog::Accepted);
         EXPECT_TRUE(fs::exists(state.File_ParGen));
     }
