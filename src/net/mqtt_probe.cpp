@@ -26,6 +26,17 @@ AdjustedValue keep_alive_for_test(int configured) {
                                  " s); the test uses " + std::to_string(Most_Keep_Alive) + " s"};
 }
 
+std::vector<std::string> test_notes(const MqttSettings& settings) {
+    std::vector<std::string> notes;
+    if (AdjustedValue keep_alive = keep_alive_for_test(settings.keep_alive); !keep_alive.note.empty())
+        notes.push_back(std::move(keep_alive.note));
+    if (!settings.clean_session)
+        notes.push_back(
+            "the gateway keeps its session (Clean Session is off); the test starts a clean session "
+            "and leaves none behind");
+    return notes;
+}
+
 MqttProbeResult probe_mqtt(const MqttSettings& settings, const ProbeControl& control,
                            std::chrono::milliseconds time_limit) {
     MqttClient client(settings);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The MQTT connection test: one connection to the configured broker with libmosquitto, with
 // the gateway's settings but its own client identifier, a clean session, no will and nothing
@@ -50,6 +51,10 @@ enum class MqttOutcome {
 /// The keep-alive the test sends: the configured one, 0 (none) included, but at least 5 s (the
 /// least libmosquitto sends) and at most 65535 s (the most MQTT carries).
 AdjustedValue keep_alive_for_test(int configured);
+
+/// What the test does otherwise than the gateway's settings say, one note each: a keep-alive it
+/// cannot send, and the clean session it starts where the gateway keeps its session.
+std::vector<std::string> test_notes(const MqttSettings& settings);
 
 struct MqttProbeResult {
     MqttOutcome outcome = MqttOutcome::Settings;

@@ -89,11 +89,8 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
     call.out << "MQTT broker " << settings.host << " port " << settings.port << ", "
              << tls_words(settings.tls) << ", client identifier \"" << client.clientId() << "\""
              << (settings.user.empty() ? std::string() : ", user name \"" + settings.user + "\"") << "\n";
-    if (const AdjustedValue keep_alive = keep_alive_for_test(settings.keep_alive); !keep_alive.note.empty())
-        call.out << "note: " << keep_alive.note << "\n";
-    if (!settings.clean_session)
-        call.out << "note: the gateway keeps its session (Clean Session is off); the test starts a clean "
-                    "session and leaves none behind\n";
+    for (const std::string& note : test_notes(settings))
+        call.out << "note: " << note << "\n";
     const MqttProbeResult result = client.connect();
     if (result.outcome != MqttOutcome::Connected) {
         call.out << "failed: " << result.text << "\n";

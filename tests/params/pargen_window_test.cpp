@@ -598,6 +598,7 @@ TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
     edit(*w, "E_MQTT_Server")->setText(QStringLiteral("broker.plant"));
     edit(*w, "E_MQTT_Server_Port")->setText(QStringLiteral("8883"));
     edit(*w, "E_MQTT_Client_ID")->setText(QStringLiteral("gw7"));
+    edit(*w, "E_MQTT_Keep_Alive")->setText(QStringLiteral("2"));
     auto* button = find<QPushButton>(*w, "Btn_Test_Connection");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Test connection"));
@@ -608,6 +609,13 @@ TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
     EXPECT_EQ(dialog->lines(), QStringList{QStringLiteral("connected in 5 ms")});
+    // What the test does otherwise than the window's values say comes first, once.
+    EXPECT_EQ(dialog->resultsText(),
+              QStringLiteral(
+                  "note: the keep-alive of 2 s is below the 5 s the test client can send; the test uses 5 s\n"
+                  "note: the gateway keeps its session (Clean Session is off); the test starts a clean "
+                  "session and leaves none behind\n"
+                  "connected in 5 ms"));
     const std::vector<MqttSettings> calls = fake.probes.mqttCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].host, "broker.plant");
@@ -634,7 +642,11 @@ TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
     EXPECT_EQ(close->text(), QStringLiteral("Cancel"));
     close->click();
     ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
-    EXPECT_EQ(dialog->lines(), QStringList{QStringLiteral("failed: cancelled")});
+    // A cancel is said as such, not as a failed test.
+    EXPECT_TRUE(dialog->lines().isEmpty());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("L_Probe_Status"))
+                    ->text()
+                    .startsWith(QStringLiteral("Cancelled after ")));
     EXPECT_EQ(close->text(), QStringLiteral("Close"));
     fake.probes.hold = false;
     close->click();
