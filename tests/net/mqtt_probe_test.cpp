@@ -242,6 +242,44 @@ void publish_retained(int port, const std::string& topic, const std::string& pay
     mosquitto_destroy(m);
 }
 
+// A success says whether TLS was used, whether the broker's certificate was checked and, where
+// one was given, that the client certificate was accepted.
+TEST_F(BrokerFixture, ASuccessSaysHowTheConnectionIsSecured) {
+    struct Case {
+        const char* name;
+        std::function<MqttSettings()> make;
+        std::string said; ///< after "connected in N ms"
+    };
+    const std::vector<Case> cases = {
+        {"plain", [&] { return settings(Plain); }, " without TLS"},
+        {"TLS with server authentication",
+         [&] {
+             MqttSettings s = settings(Tls, "localhost");
+             return server_auth(s);
+         },
+         " with TLS; the broker's certificate was checked against \"ca.pem\""},
+        {"TLS without server authentication",
+         [&] {
+             MqttSettings s = settings(Tls);
+             s.tls.enabled = true;
+             return s;
+         },
+         " with TLS; the broker's certificate was not checked (server authentication is off)"},
+        {"TLS with a client certificate",
+         [&] {
+             MqttSettings s = settings(TlsClientCert, "localhost");
+             return client_cert(server_auth(s), Key_Pass.c_str());
+         },
+         " with TLS; the broker's certificate was checked against \"ca.pem\"; the broker accepted the client "
+         "certificate \"client.pem\""},
+    };
+    for (const Case& c : cases) {
+        const MqttProbeResult r = probe_mqtt(c.make());
+        ASSERT_EQ(r.outcome, MqttOutcome::Connected) << c.name << ": " << r.text;
+        EXPECT_EQ(r.text, "connected in " + std::to_string(r.took.count()) + " ms" + c.said) << c.name;
+    }
+}
+
 // One connection subscribes, reads the broker's answer to each filter and hands on what arrives:
 // a filter the broker's access rules refuse and one that MQTT does not allow (never sent, since
 // the broker would drop the connection for it) are named, the others are granted.

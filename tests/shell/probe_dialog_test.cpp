@@ -21,9 +21,10 @@ namespace kt {
 namespace {
 
 // A line as long as a TLS reason with the broker's address, or the values of many registers.
-const QString Long_Line = QStringLiteral("failed: TLS handshake failed: name mismatch: the broker's certificate is "
-                                         "not made out to broker.plant-4.example.com (it names ") +
-                          QString(120, QLatin1Char('x')) + QStringLiteral(")");
+const QString Long_Line =
+    QStringLiteral("failed: TLS handshake failed: name mismatch: the broker's certificate is "
+                   "not made out to broker.plant-4.example.com (it names ") +
+    QString(120, QLatin1Char('x')) + QStringLiteral(")");
 
 // The results of a test are never cut off: the window can be resized, a long line wraps to the
 // width of the window (no part of it beyond the right edge), and everything can be copied.
@@ -33,7 +34,8 @@ TEST(ProbeDialog, ResultsWrapScrollAndCopy) {
                                        report(QStringLiteral("rule 1: 258 (0x0102)"));
                                        report(Long_Line);
                                    });
-    dialog->addNote(QStringLiteral("note: the Modbus time-out of 0 ms cannot be waited for; the test uses 1 ms"));
+    dialog->addNote(
+        QStringLiteral("note: the Modbus time-out of 0 ms cannot be waited for; the test uses 1 ms"));
     dialog->start();
     ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
     EXPECT_LT(dialog->minimumWidth(), dialog->maximumWidth());
@@ -51,9 +53,10 @@ TEST(ProbeDialog, ResultsWrapScrollAndCopy) {
         for (int i = 0; i < last.layout()->lineCount(); ++i)
             EXPECT_LE(last.layout()->lineAt(i).naturalTextWidth(), lines->viewport()->width()) << width;
     }
-    const QString all = QStringLiteral("note: the Modbus time-out of 0 ms cannot be waited for; the test uses 1 ms\n"
-                                       "rule 1: 258 (0x0102)\n") +
-                        Long_Line;
+    const QString all =
+        QStringLiteral("note: the Modbus time-out of 0 ms cannot be waited for; the test uses 1 ms\n"
+                       "rule 1: 258 (0x0102)\n") +
+        Long_Line;
     EXPECT_EQ(dialog->resultsText(), all);
     auto* copy = child_of<QPushButton>(dialog, "Btn_Probe_Copy");
     QApplication::clipboard()->clear();
@@ -74,13 +77,14 @@ TEST(ProbeDialog, ResultsWrapScrollAndCopy) {
 
 // A wait shows the seconds passed; a cancelled test says so and leaves the bar where it stopped.
 TEST(ProbeDialog, WaitShowsTheSecondsAndCancelIsNoCompletion) {
-    auto* dialog = new ProbeDialog(nullptr, QStringLiteral("Test read"), QStringLiteral("Reading 3 rules..."), 3,
-                                   [](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
+    auto* dialog = new ProbeDialog(nullptr, QStringLiteral("Test read"), QStringLiteral("Reading 3 rules..."),
+                                   3, [](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
                                        report(QStringLiteral("rule 1: 1 (0x0001)"));
                                        while (!cancel)
                                            std::this_thread::sleep_for(std::chrono::milliseconds{5});
                                    });
-    dialog->setCancelledText([](int done) { return QStringLiteral("Cancelled after %1 of 3 rules.").arg(done); });
+    dialog->setCancelledText(
+        [](int done) { return QStringLiteral("Cancelled after %1 of 3 rules.").arg(done); });
     dialog->start();
     auto* status = child_of<QLabel>(dialog, "L_Probe_Status");
     ASSERT_TRUE(wait_for([&] { return status->text().contains(QStringLiteral("(1 s so far)")); }))
