@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano_MQTT"));
     // The desktop entry of an installed configurator names its window and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kt40551"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tarvex.kt40551"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kt40551")));
 
     kt::QtPlatform desktop;
