@@ -21,6 +21,22 @@ const std::string Key_Pass = "key-Pa55";
 
 enum Listener { Plain, WithPassword, Tls, TlsClientCert, TlsExpired, WithAcl };
 
+MqttSettings& server_auth(MqttSettings& s, const char* trusted = "ca.pem") {
+    s.tls.enabled = true;
+    s.tls.server_auth = true;
+    s.tls.server_cert = trusted;
+    return s;
+}
+
+MqttSettings& client_cert(MqttSettings& s, const char* pass) {
+    s.tls.client_auth = true;
+    s.tls.ca_cert = "ca.pem";
+    s.tls.client_cert = "client.pem";
+    s.tls.client_key = "client.key";
+    s.tls.key_pass = pass;
+    return s;
+}
+
 // The broker with one listener per way of connecting, its certificates made now, and the
 // project's Certificates folder with the files the gateway would be given.
 class BrokerFixture : public ::testing::Test {
@@ -85,26 +101,22 @@ protected:
         s.certificates_dir = project.path() / "Certificates";
         return s;
     }
+    /// To the listener that asks for a user name and password.
+    MqttSettings with_password(const std::string& password) const {
+        MqttSettings s = settings(WithPassword);
+        s.user = User;
+        s.password = password;
+        return s;
+    }
+    /// TLS to `listener` by the name its certificate is made out to, checked against `trusted`.
+    MqttSettings checked_tls(Listener listener = Tls, const char* trusted = "ca.pem") const {
+        MqttSettings s = settings(listener, "localhost");
+        return server_auth(s, trusted);
+    }
 
     TempDir project;
     std::unique_ptr<LoopbackBroker> broker;
 };
-
-MqttSettings& server_auth(MqttSettings& s, const char* trusted = "ca.pem") {
-    s.tls.enabled = true;
-    s.tls.server_auth = true;
-    s.tls.server_cert = trusted;
-    return s;
-}
-
-MqttSettings& client_cert(MqttSettings& s, const char* pass) {
-    s.tls.client_auth = true;
-    s.tls.ca_cert = "ca.pem";
-    s.tls.client_cert = "client.pem";
-    s.tls.client_key = "client.key";
-    s.tls.key_pass = pass;
-    return s;
-}
 
 TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
     SilentListener silent;
@@ -117,34 +129,14 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
     };
     const std::vector<Case> cases = {
         {"plain", [&] { return settings(Plain); }, MqttOutcome::Connected, "connected in "},
-        {"user name and password",
-         [&] {
-             MqttSettings s = settings(WithPassword);
-             s.user = User;
-             s.password = Password;
-             return s;
-         },
-         MqttOutcome::Connected, "connected in "},
-        {"wrong password",
-         [&] {
-             MqttSettings s = settings(WithPassword);
-             s.user = User;
-             s.password = "not-" + Password;
-             return s;
-         },
-         MqttOutcome::BrokerRefused, "the broker refused the connection: "},
-        {"TLS with server authentication",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s);
-         },
-         MqttOutcome::Connected, "connected in "},
+        {"user name and password", [&] { return with_password(Password); }, MqttOutcome::Connected,
+         "connected in "},
+        {"wrong password", [&] { return with_password("not-" + Password); }, MqttOutcome::BrokerRefused,
+         "the broker refused the connection: "},
+        {"TLS with server authentication", [&] { return checked_tls(); }, MqttOutcome::Connected,
+         "connected in "},
         {"TLS with the broker's own certificate as the server certificate",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s, "broker.pem");
-         },
-         MqttOutcome::Connected, "connected in "},
+         [&] { return checked_tls(Tls, "broker.pem"); }, MqttOutcome::Connected, "connected in "},
         {"TLS without server authentication",
          [&] {
              MqttSettings s = settings(Tls);
@@ -152,12 +144,8 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
              return s;
          },
          MqttOutcome::Connected, "connected in "},
-        {"unknown CA",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s, "other-ca.pem");
-         },
-         MqttOutcome::Tls, "TLS handshake failed: unknown CA"},
+        {"unknown CA", [&] { return checked_tls(Tls, "other-ca.pem"); }, MqttOutcome::Tls,
+         "TLS handshake failed: unknown CA"},
         {"name mismatch",
          [&] {
              MqttSettings s = settings(Tls, "127.0.0.1");
@@ -165,28 +153,20 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
          },
          MqttOutcome::Tls,
          "TLS handshake failed: name mismatch: the broker's certificate is not made out to 127.0.0.1"},
-        {"expired server certificate",
-         [&] {
-             MqttSettings s = settings(TlsExpired, "localhost");
-             return server_auth(s);
-         },
-         MqttOutcome::Tls, "TLS handshake failed: the broker's certificate has expired"},
+        {"expired server certificate", [&] { return checked_tls(TlsExpired); }, MqttOutcome::Tls,
+         "TLS handshake failed: the broker's certificate has expired"},
         {"client certificate required and given",
          [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return client_cert(server_auth(s), Key_Pass.c_str());
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, Key_Pass.c_str());
          },
          MqttOutcome::Connected, "connected in "},
-        {"client certificate required and missing",
-         [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return server_auth(s);
-         },
+        {"client certificate required and missing", [&] { return checked_tls(TlsClientCert); },
          MqttOutcome::Tls, "TLS handshake failed: the broker requires a client certificate"},
         {"key pass phrase wrong",
          [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return client_cert(server_auth(s), "wrong");
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, "wrong");
          },
          MqttOutcome::Settings, "client key \"client.key\": does not open with the stored pass phrase"},
         {"TLS to a plain listener",
@@ -252,11 +232,7 @@ TEST_F(BrokerFixture, ASuccessSaysHowTheConnectionIsSecured) {
     };
     const std::vector<Case> cases = {
         {"plain", [&] { return settings(Plain); }, " without TLS"},
-        {"TLS with server authentication",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s);
-         },
+        {"TLS with server authentication", [&] { return checked_tls(); },
          " with TLS; the broker's certificate was checked against \"ca.pem\""},
         {"TLS without server authentication",
          [&] {
@@ -267,8 +243,8 @@ TEST_F(BrokerFixture, ASuccessSaysHowTheConnectionIsSecured) {
          " with TLS; the broker's certificate was not checked (server authentication is off)"},
         {"TLS with a client certificate",
          [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return client_cert(server_auth(s), Key_Pass.c_str());
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, Key_Pass.c_str());
          },
          " with TLS; the broker's certificate was checked against \"ca.pem\"; the broker accepted the client "
          "certificate \"client.pem\""},
@@ -377,24 +353,12 @@ TEST_F(BrokerFixture, OneConnectionPerTest) {
     };
     const std::vector<Case> cases = {
         {"plain", [&] { return settings(Plain); }, MqttOutcome::Connected},
-        {"wrong password",
-         [&] {
-             MqttSettings s = settings(WithPassword);
-             s.user = User;
-             s.password = "not-" + Password;
-             return s;
-         },
-         MqttOutcome::BrokerRefused},
-        {"TLS with server authentication",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s);
-         },
-         MqttOutcome::Connected},
+        {"wrong password", [&] { return with_password("not-" + Password); }, MqttOutcome::BrokerRefused},
+        {"TLS with server authentication", [&] { return checked_tls(); }, MqttOutcome::Connected},
         {"TLS with a client certificate",
          [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return client_cert(server_auth(s), Key_Pass.c_str());
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, Key_Pass.c_str());
          },
          MqttOutcome::Connected},
     };
