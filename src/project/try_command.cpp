@@ -123,7 +123,7 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
         return Exit_Failed;
     }
     if (granted == 0) {
-        call.out << "failed: the broker subscribed none of the " << topics_text(topics.size()) << "\n";
+        call.out << "failed: none of the subscribe table's topics was subscribed\n";
         return Exit_Failed;
     }
     client.disconnect();
