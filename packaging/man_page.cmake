@@ -41,13 +41,26 @@ roff(exit_codes "${CMAKE_MATCH_1}")
 
 set(commands "")
 string(REGEX MATCHALL "\n  kt40551 [^ \n]+" listed "${help}")
+# A command with several forms of its usage has a line for each.
+set(names "")
 foreach(line IN LISTS listed)
     string(REGEX REPLACE "^\n  kt40551 " "" name "${line}")
+    list(APPEND names "${name}")
+endforeach()
+list(REMOVE_DUPLICATES names)
+foreach(name IN LISTS names)
     run_tool(text help ${name})
-    # "Usage: kt40551 USAGE", a blank line, then the summary's lines, each indented.
-    string(REGEX MATCH "^Usage: kt40551 ([^\n]*)\n\n(.*)$" _ "${text}")
-    roff(usage "${CMAKE_MATCH_1}")
-    string(REGEX REPLACE "(^|\n)  " "\\1" body "${CMAKE_MATCH_2}")
+    # "Usage: kt40551 USAGE", a line "       kt40551 USAGE" for each further form, a blank line,
+    # then the summary's lines, each indented.
+    string(REGEX MATCH "^Usage: kt40551 ([^\n]*)\n((       kt40551 [^\n]*\n)*)\n(.*)$" _ "${text}")
+    set(first "${CMAKE_MATCH_1}")
+    set(more "${CMAKE_MATCH_2}")
+    set(rest "${CMAKE_MATCH_4}")
+    roff(usage "${first}")
+    roff(more "${more}")
+    string(REGEX REPLACE "       kt40551 ([^\n]*)\n" "\n.TQ\n.B kt40551 \\1" more "${more}")
+    string(APPEND usage "${more}")
+    string(REGEX REPLACE "(^|\n)  " "\\1" body "${rest}")
     string(STRIP "${body}" body)
     # The first line is the command's line in the list; here it opens a paragraph of its own.
     string(FIND "${body}" "\n" end)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the configurator from the build folder:
 #   scripts/package.sh          build/package/kt40551_VERSION_ARCH.deb (builds what is missing)
-#   scripts/package.sh --check  also checks it as CI does (needs root): its file list, lintian,
-#                               a dependency for every library the programs link; then installs
+#   scripts/package.sh --check  also checks it as CI does (needs root): its file list, lintian
+#                               (no hardening note either), the AppStream metadata, that
+#                               unstripped programs stop the package, a dependency for every
+#                               library the programs link; then installs
 #                               it, runs both programs as a user who cannot write to /usr
 #                               (version, a compile of a test project, a start and stop of the
 #                               configurator), proves nothing was written beside them, and
@@ -46,16 +48,21 @@ fail() {
 }
 
 # What the package holds: exactly these files, and its programs stripped.
-expected="./usr/bin/Veltrano_MQTT
-./usr/bin/kt40551
-./usr/share/applications/kt40551.desktop
-./usr/share/bash-completion/completions/kt40551
-./usr/share/doc/kt40551/changelog.gz
-./usr/share/doc/kt40551/copyright
-./usr/share/icons/hicolor/scalable/apps/kt40551.svg
-./usr/share/kt40551/LANGUAGE/English.lng
-./usr/share/man/man1/Veltrano_MQTT.1.gz
-./usr/share/man/man1/kt40551.1.gz"
+icon_sizes=(16 22 24 32 48 64 128 256)
+expected=$(
+    printf '%s\n' ./usr/bin/Veltrano_MQTT ./usr/bin/kt40551 \
+        ./usr/share/applications/example.tarvex.kt40551.desktop \
+        ./usr/share/bash-completion/completions/kt40551 \
+        ./usr/share/doc/kt40551/changelog.gz ./usr/share/doc/kt40551/copyright \
+        ./usr/share/icons/hicolor/scalable/apps/kt40551.svg \
+        ./usr/share/kt40551/LANGUAGE/English.lng \
+        ./usr/share/man/man1/Veltrano_MQTT.1.gz ./usr/share/man/man1/kt40551.1.gz \
+        ./usr/share/metainfo/example.tarvex.kt40551.metainfo.xml
+    for size in "${icon_sizes[@]}"; do
+        echo "./usr/share/icons/hicolor/${size}x${size}/apps/kt40551.png"
+    done | LC_ALL=C sort
+)
+expected=$(echo "$expected" | LC_ALL=C sort)
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort)
 if [ "$files" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$files") >&2 || true
@@ -91,6 +98,26 @@ for program in Veltrano_MQTT kt40551; do
 done
 
 lintian --fail-on error "$deb"
+# The programs are built with the hardening Debian expects: lintian has no note on it.
+hardening=$(lintian --display-info --tag-display-limit 0 "$deb" 2>/dev/null | grep ' hardening-' || true)
+[ -z "$hardening" ] || fail "lintian notes missing hardening: $hardening"
+
+# Software centres list the configurator by its AppStream metadata, named after its desktop
+# entry and valid (checked without the network).
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/example.tarvex.kt40551.metainfo.xml" ||
+    fail "the AppStream metadata is not valid"
+for size in "${icon_sizes[@]}"; do
+    [[ $(file "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/kt40551.png") == *"PNG image data, $size x $size,"* ]] ||
+        fail "the ${size}x${size} icon is not a PNG picture of that size"
+done
+
+# A program that comes out of the install step unstripped stops the package step.
+if unstripped=$(cpack --config "$dir/CPackConfig.cmake" -D CPACK_STRIP_FILES=OFF \
+    -D CPACK_PACKAGE_DIRECTORY="$work/unstripped" 2>&1); then
+    fail "a package was made of unstripped programs"
+fi
+[[ $unstripped == *" is not stripped "* ]] || fail "the package step did not say why it stopped: $unstripped"
+[ -z "$(find "$work/unstripped" -name '*.deb' 2>/dev/null)" ] || fail "a package of unstripped programs was left behind"
 
 # The package that owns a file; dpkg knows a file under one of its names only (/lib or
 # /usr/lib, the link or its target).

@@ -11,11 +11,12 @@ KT_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     mosquitto
     xvfb openbox xdotool x11-utils
+    librsvg2-bin # rsvg-convert draws the package's PNG icons from its SVG
 )
 
-# What scripts/package.sh needs besides: dpkg-shlibdeps for the package's dependencies, lintian
-# and file to check it.
-KT_PACKAGING_PACKAGES=(dpkg-dev lintian file)
+# What scripts/package.sh needs besides: dpkg-shlibdeps for the package's dependencies, lintian,
+# file and appstreamcli (appstream) to check it.
+KT_PACKAGING_PACKAGES=(dpkg-dev lintian file appstream)
 
 kt_missing_packages() {
     # kt_missing_packages [PACKAGE...]: of the given packages (default KT_PACKAGES), those not installed

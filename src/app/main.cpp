@@ -28,7 +28,8 @@ constexpr const char* Help_Text =
     "It keeps its settings (Veltrano.xml) and its folders LANGUAGE, MASTER and PROJECTS beside\n"
     "itself when it may write there. An installed configurator keeps them in\n"
     "$XDG_DATA_HOME/kt40551 (~/.local/share/kt40551), which starts with copies of the language\n"
-    "and master files it comes with; the About window names the folder in use.\n";
+    "files it comes with (/usr/share/kt40551/LANGUAGE) and an empty MASTER folder; the About\n"
+    "window names the folder in use.\n";
 
 // The two options a desktop program answers without a display. Gives the exit code when one
 // was given.
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano_MQTT"));
     // The desktop entry of an installed configurator names its window and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("kt40551"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tarvex.kt40551"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kt40551")));
 
     kt::QtPlatform desktop;

@@ -23,6 +23,8 @@ namespace {
 // One command of the tool. The first line of `summary` is the command's line in
 // 'kt40551 help'; the lines after it say more, in 'kt40551 help COMMAND' and in the manual page
 // (made from these texts at build time), and the shell completion reads `usage` from there too.
+// A command whose forms take different arguments ('try mqtt', 'try modbus') has one line of
+// `usage` per form, each with its own options.
 struct Command {
     const char* name;
     const char* usage;
@@ -79,18 +81,21 @@ constexpr Command commands[] = {
      "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
      "the topic links); with --svg FILE it also draws the map as an SVG picture",
      cmd_map},
-    {"try", "try PEER PROJECT_DIR [--listen SECONDS] [--rule N]",
+    {"try", "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N]",
      "try the project against the real broker or Modbus devices\n"
      "'try mqtt' connects once to the configured broker with the project's settings (TLS files,\n"
-     "user name and password), as client identifier the configured one with \"-test\", no will and\n"
-     "nothing published, and says the first step that failed or \"connected\" with the time it\n"
-     "took (10 s at most; exit 0 only when connected); with --listen SECONDS it then subscribes to\n"
-     "the subscribe table's topics and prints what arrives. 'try modbus' reads every enabled read\n"
-     "rule once from its device (with --rule N only the rule of row N), one device at a time with\n"
-     "the project's Modbus time-out, and prints one line a rule: the values (registers in decimal\n"
-     "and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0 when\n"
-     "every rule was read. Write rules are never executed. Only the addresses the project names\n"
-     "are contacted",
+     "user name and password, MQTT 3.1.1 as the gateway), as client identifier the configured one\n"
+     "with \"-test\", always with a clean session, no will and nothing published, and says the first\n"
+     "step that failed or \"connected\" with the time it took and how TLS was used (10 s at most);\n"
+     "with --listen SECONDS it then subscribes to the subscribe table's topics, names each one the\n"
+     "broker refused and prints what arrives; exit 0 only when connected and, with --listen, every\n"
+     "topic subscribed and the connection kept for the whole time. 'try modbus' reads every enabled\n"
+     "read rule once from its device (with --rule N only the rule of row N), one device at a time\n"
+     "with the project's Modbus time-out, and prints one line a rule: the values (registers in\n"
+     "decimal and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0\n"
+     "when every rule was read. A value the test uses otherwise than configured (a keep-alive below\n"
+     "5 s, a time-out of 0) is said in a note. Write rules are never executed. Only the addresses\n"
+     "the project names are contacted",
      cmd_try},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"
@@ -114,24 +119,46 @@ std::string_view first_line(std::string_view text) {
     return text.substr(0, text.find('\n'));
 }
 
+// The forms of a command's usage, one a line.
+std::vector<std::string_view> forms_of(const Command& c) {
+    std::vector<std::string_view> forms;
+    std::string_view rest = c.usage;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        forms.push_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return forms;
+}
+
 void print_help(std::ostream& out) {
     std::size_t width = 0;
     for (const Command& c : commands)
-        width = std::max(width, std::string_view(c.usage).size());
+        for (std::string_view form : forms_of(c))
+            width = std::max(width, form.size());
     out << "kt40551 " << SW_Version << " - " << Tool_Title << "\n\n"
         << "Usage: kt40551 COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const Command& c : commands) {
-        const std::string_view usage = c.usage;
-        out << "  kt40551 " << usage << std::string(width - usage.size() + 2, ' ') << first_line(c.summary)
-            << "\n";
+        const std::vector<std::string_view> forms = forms_of(c);
+        // The summary stands after the first form; each further form has a line of its own.
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            out << "  kt40551 " << forms[i];
+            if (i == 0)
+                out << std::string(width - forms[i].size() + 2, ' ') << first_line(c.summary);
+            out << "\n";
+        }
     }
-    out << "\n'kt40551 help COMMAND' says all about one command.\n"
+    out << "\n'kt40551 help COMMAND' or 'kt40551 COMMAND --help' says all about one command.\n"
            "Exit codes: 0 success, 1 the command failed, 2 wrong command or arguments.\n";
 }
 
-// The usage, then every line of the summary, indented; the lines' own leading blanks go.
+// The usage (each further form on a line of its own, below the first), then every line of the
+// summary, indented; the lines' own leading blanks go.
 void print_command_help(const Command& c, std::ostream& out) {
-    out << "Usage: kt40551 " << c.usage << "\n\n";
+    const std::vector<std::string_view> forms = forms_of(c);
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        out << (i == 0 ? "Usage: kt40551 " : "       kt40551 ") << forms[i] << "\n";
+    out << "\n";
     std::string_view rest = c.summary;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -188,6 +215,11 @@ int run_tool(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!c) {
         err << "kt40551: unknown command '" << word << "'; 'kt40551 help' lists the commands\n";
         return Exit_Usage;
+    }
+    // 'kt40551 COMMAND --help' says all about the command instead of running it.
+    if (std::find(args.begin() + 1, args.end(), "--help") != args.end()) {
+        print_command_help(*c, out);
+        return output_written(Exit_Ok, c->name, out, err);
     }
     int code = Exit_Failed;
     try {

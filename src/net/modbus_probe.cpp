@@ -133,6 +133,18 @@ std::vector<std::uint16_t> apply_swaps(std::vector<std::uint16_t> registers, boo
     return registers;
 }
 
+AdjustedValue modbus_timeout_for_test(int configured_ms) {
+    constexpr int Least_Ms = 1;
+    constexpr int Most_Ms = 60000;
+    if (configured_ms >= Least_Ms && configured_ms <= Most_Ms)
+        return {configured_ms, {}};
+    const std::string was = "the Modbus time-out of " + std::to_string(configured_ms) + " ms";
+    if (configured_ms < Least_Ms)
+        return {Least_Ms, was + " cannot be waited for; the test uses " + std::to_string(Least_Ms) + " ms"};
+    return {Most_Ms, was + " is longer than a test waits for one answer; the test uses " +
+                         std::to_string(Most_Ms) + " ms"};
+}
+
 ModbusReadResult read_rule_once(const ModbusReadRule& rule, std::chrono::milliseconds timeout,
                                 const ProbeControl& control) {
     if (control.cancelled())

@@ -36,6 +36,10 @@ struct ModbusReadResult {
     std::string failure;               ///< in words, when not ok
 };
 
+/// The time-out of one request the test read uses: the configured one in milliseconds, but at
+/// least 1 ms and at most 60 s (a test waits for no answer longer), with a note when it differs.
+AdjustedValue modbus_timeout_for_test(int configured_ms);
+
 /// Reads a rule once with `timeout` for the connection and for the answer.
 ModbusReadResult read_rule_once(const ModbusReadRule& rule, std::chrono::milliseconds timeout,
                                 const ProbeControl& control = {});

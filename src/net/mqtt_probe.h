@@ -5,14 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The MQTT connection test: one connection to the configured broker with libmosquitto, with
-// the gateway's settings but its own client identifier, no will and nothing published; the
-// first step that failed, or the time the connection took, in words.
+// the gateway's settings but its own client identifier, a clean session, no will and nothing
+// published; the first step that failed, or the time the connection took, in words.
 namespace kt {
 
 /// The broker connection as the parameter document configures it.
@@ -21,10 +20,10 @@ struct MqttSettings {
     int port = 1883;
     std::string client_id; ///< the gateway's own; the test adds Test_Client_Suffix
     std::string user;
-    std::string password; ///< a secret: never part of a result
-    int keep_alive = 60;
-    bool clean_session = true;
-    TlsFiles tls; ///< the TLS section; its file names are read from `certificates_dir`
+    std::string password;      ///< a secret: never part of a result
+    int keep_alive = 60;       ///< seconds, 0 for none; see keep_alive_for_test
+    bool clean_session = true; ///< the gateway's; the test always starts a clean session
+    TlsFiles tls;              ///< the TLS section; its file names are read from `certificates_dir`
     std::filesystem::path certificates_dir;
 };
 
@@ -49,23 +48,22 @@ enum class MqttOutcome {
     Cancelled,
 };
 
+/// The keep-alive the test sends: the configured one, 0 (none) included, but at least 5 s (the
+/// least libmosquitto sends) and at most 65535 s (the most MQTT carries).
+AdjustedValue keep_alive_for_test(int configured);
+
+/// What the test does otherwise than the gateway's settings say, one note each: a keep-alive it
+/// cannot send, and the clean session it starts where the gateway keeps its session.
+std::vector<std::string> test_notes(const MqttSettings& settings);
+
 struct MqttProbeResult {
     MqttOutcome outcome = MqttOutcome::Settings;
     std::string text; ///< "connected in 12 ms" or what failed, in words
     std::chrono::milliseconds took{0};
 };
 
-/// What to do after connecting: subscribe to `topics` and hand every message that arrives
-/// within `duration` to `on_message` (topic, payload).
-struct MqttListen {
-    std::vector<std::string> topics;
-    std::chrono::seconds duration{0};
-    std::function<void(const std::string& topic, std::string_view payload)> on_message;
-};
-
-/// Connects once to the broker and disconnects; with `listen`, first listens as it says.
+/// Connects once to the broker and disconnects (MqttClient::connect).
 MqttProbeResult probe_mqtt(const MqttSettings& settings, const ProbeControl& control = {},
-                           const MqttListen* listen = nullptr,
                            std::chrono::milliseconds time_limit = Mqtt_Time_Limit);
 
 /// A topic or payload from the broker as one printable line: bytes outside printable ASCII as

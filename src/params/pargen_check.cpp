@@ -27,7 +27,7 @@ DocumentFindings check_pargen(const std::filesystem::path& project_dir, const Te
     const Layout layout = Move_GroupBoxs(*values);
     std::vector<std::string> lines;
     for (const ValidationFailure& failure : validation_failures(*values, layout)) {
-        lines.push_back(failure.control + ": " + texts.text(failure.text_index));
+        lines.push_back(failure.control + ": " + validation_message(texts, failure));
         if (which == Findings::First)
             break;
     }

@@ -34,7 +34,8 @@ MqttSettings mqtt_settings(const ParGenValues& v, const fs::path& project_dir) {
     s.client_id = v["MQTT_Client_ID"].text;
     s.user = v["MQTT_Username"].text;
     s.password = v["MQTT_Password"].text;
-    s.keep_alive = int_or(trim(v["MQTT_Keep_Alive"].text), 60);
+    // As the compile reads it: a text that is no number gives 0, no keep-alive.
+    s.keep_alive = int_or(trim(v["MQTT_Keep_Alive"].text), 0);
     s.clean_session = v["MQTT_Clean_Session"].checked;
     s.tls = tls_files(v);
     s.certificates_dir = project_dir / Certificates_Folder;

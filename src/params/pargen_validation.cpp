@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "shell/comon.h"
+#include "shell/text_table.h"
 
 #include <string>
 
@@ -84,6 +85,18 @@ constexpr Check Checks[] = {
 constexpr int Gsm_Length_Check = 26;
 constexpr int Gsm_Length_Text = 4155;
 
+// A whole number of seconds outside what the 16 bits of MQTT's keep-alive hold. Any other text
+// is left alone, as before: the compile reads it as 0, no keep-alive.
+bool keep_alive_out_of_range(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const std::optional<std::int32_t> n = parse_int32(text);
+    return !n || *n < 0 || *n > 65535;
+}
+
 bool in_range(std::string_view text, int min, int max) {
     const int n = check_number(text);
     return n >= min && n <= max;
@@ -146,11 +159,21 @@ void collect_failures(const ParGenValues& values, const Layout& layout, bool all
         }
     }
     // The device takes at most 512 characters of GSM settings, line breaks included.
-    if (utf8_to_utf16(gsm_settings_text(values)).size() > Gsm_Settings_Max_Length)
+    if (utf8_to_utf16(gsm_settings_text(values)).size() > Gsm_Settings_Max_Length) {
         out.push_back(ValidationFailure{Gsm_Length_Check, Gsm_Length_Text, "E_GSM_GPRS_APN"});
+        if (!all)
+            return;
+    }
+    if (keep_alive_out_of_range(values["E_MQTT_Keep_Alive"].text))
+        out.push_back(ValidationFailure{Keep_Alive_Check, 0, "E_MQTT_Keep_Alive",
+                                        "Error MQTT!! Keep Alive must be between 0 and 65535 seconds"});
 }
 
 } // namespace
+
+std::string validation_message(const TextTable& texts, const ValidationFailure& failure) {
+    return failure.text_index > 0 ? texts.text(failure.text_index) : failure.text;
+}
 
 std::optional<ValidationFailure> Controllo_Dati(const ParGenValues& values, const Layout& layout) {
     std::vector<ValidationFailure> found;

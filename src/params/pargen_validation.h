@@ -10,12 +10,22 @@
 // The input check of the "Set Communication" window before it saves.
 namespace kt {
 
+class TextTable;
+
 /// The first check that failed.
 struct ValidationFailure {
-    int check;           ///< number of the check, 1 to 26
-    int text_index;      ///< text table index of the message
-    std::string control; ///< name of the failing control (for the GSM length check: E_GSM_GPRS_APN)
+    int check;             ///< number of the check, 1 to 27
+    int text_index;        ///< text table index of the message; 0 when the text table has none
+    std::string control;   ///< name of the failing control (for the GSM length check: E_GSM_GPRS_APN)
+    std::string text = {}; ///< the message when the text table has none for it
 };
+
+/// The check after the 26 of the text table's messages: a keep-alive that MQTT cannot carry in
+/// its 16 bits (the compile would keep only the low bits).
+inline constexpr int Keep_Alive_Check = 27;
+
+/// The message of a failure as the window shows it.
+std::string validation_message(const TextTable& texts, const ValidationFailure& failure);
 
 /// Runs the checks in order and returns the first failure, or nothing when all pass. The
 /// layout must be Move_GroupBoxs(values): some checks depend on a control's visibility.

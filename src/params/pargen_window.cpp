@@ -382,11 +382,16 @@ void TFParGen::Btn_Test_ConnectionClick() {
     auto* dialog = new ProbeDialog(
         this, QStringLiteral("Test connection"),
         QStringLiteral("Connecting to the MQTT broker ") + where + QStringLiteral(" as \"") +
-            qs(settings.client_id + Test_Client_Suffix) + QStringLiteral("\" (at most 10 s)..."),
+            qs(settings.client_id + Test_Client_Suffix) +
+            QStringLiteral("\" (at most %1 s)...").arg(Mqtt_Time_Limit.count()),
         1, [settings, &probes](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
             const MqttProbeResult r = probes.mqtt(settings, ProbeControl{&cancel});
-            report(qs(r.outcome == MqttOutcome::Connected ? r.text : "failed: " + r.text));
+            // A cancel is said by the window itself.
+            if (r.outcome != MqttOutcome::Cancelled)
+                report(qs(r.outcome == MqttOutcome::Connected ? r.text : "failed: " + r.text));
         });
+    for (const std::string& note : test_notes(settings))
+        dialog->addNote(qs("note: " + note));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
 }
@@ -395,7 +400,7 @@ void TFParGen::Btn_OKClick() {
     const ParGenValues values = currentValues();
     const Layout layout = kt::Move_GroupBoxs(values);
     if (const auto failure = Controllo_Dati(values, layout)) {
-        platform_.boxes.error(this, qs(texts_.text(failure->text_index)));
+        platform_.boxes.error(this, qs(validation_message(texts_, *failure)));
         showFailingField(failure->control);
         return;
     }

@@ -78,7 +78,7 @@ std::vector<RuleToTry> read_rules_to_try(std::span<const Row> read_rows, int onl
     return chosen;
 }
 
-std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& pargen) {
+AdjustedValue read_modbus_timeout(const std::filesystem::path& pargen) {
     constexpr int Default_Ms = 1000;
     int ms = Default_Ms;
     pugi::xml_document doc;
@@ -87,7 +87,7 @@ std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& parge
         if (const std::optional<std::string> text =
                 child_text(root_element(doc), "Modbus_TCP_Master_TimeOut"))
             ms = int_or(trim(*text), Default_Ms);
-    return std::chrono::milliseconds{std::clamp(ms, 1, 60000)};
+    return modbus_timeout_for_test(ms);
 }
 
 } // namespace kt

@@ -26,9 +26,9 @@ struct RuleToTry {
 /// every enabled rule when `only_row` is 0, else the rule of that row, enabled or not.
 std::vector<RuleToTry> read_rules_to_try(std::span<const Row> read_rows, int only_row = 0);
 
-/// The time-out of one Modbus request as "ParGen.xml" holds it ("Modbus_TCP_Master_TimeOut"),
-/// within 1 ms and 60 s; 1000 ms (the document's default) when the document, the element or
-/// the number is missing.
-std::chrono::milliseconds read_modbus_timeout(const std::filesystem::path& pargen);
+/// The time-out of one Modbus request as "ParGen.xml" holds it ("Modbus_TCP_Master_TimeOut",
+/// 1000 ms as in the compile when the document, the element or the number is missing), in
+/// milliseconds as the test read uses it (modbus_timeout_for_test).
+AdjustedValue read_modbus_timeout(const std::filesystem::path& pargen);
 
 } // namespace kt

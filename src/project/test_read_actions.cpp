@@ -19,6 +19,17 @@ void add_test_read_actions(TFModbus_TCP_Master_Set_Access& window) {
                          [&window] { test_read(window, true); });
 }
 
+namespace {
+
+// "rule 3 "pump"", as the result lines name a rule.
+QString rule_name(const RuleToTry& r) {
+    const std::string mnemonic = r.rule ? r.rule->mnemonic : std::string();
+    return QStringLiteral("rule %1").arg(r.row) +
+           (mnemonic.empty() ? QString() : QStringLiteral(" \"") + qs(mnemonic) + QStringLiteral("\""));
+}
+
+} // namespace
+
 void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
     // The rules as the grid holds them, unsaved edits included; a test read needs no topic link.
     const std::vector<Row> rows = document_rows(window.grid(0), {});
@@ -30,13 +41,19 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
     }
     std::vector<RuleToTry> rules = read_rules_to_try(rows, all_enabled ? 0 : row);
     if (rules.empty()) {
-        window.platform().boxes.error(&window, QStringLiteral("No read rule is enabled."));
+        // An empty row shows a ticked Enable box, yet holds no rule.
+        window.platform().boxes.error(&window, rows.empty() ? QStringLiteral("The read table has no rule.")
+                                                            : QStringLiteral("No read rule is enabled."));
         return;
     }
     // The time-out is the saved one: the parameters are edited in their own window.
-    const std::chrono::milliseconds timeout = read_modbus_timeout(window.state().File_ParGen);
+    const AdjustedValue configured = read_modbus_timeout(window.state().File_ParGen);
+    const std::chrono::milliseconds timeout{configured.used};
     PeerProbes& probes = window.platform().probes;
     const int count = static_cast<int>(rules.size());
+    QStringList names;
+    for (const RuleToTry& r : rules)
+        names << rule_name(r);
     auto* dialog = new ProbeDialog(
         &window, QStringLiteral("Test read"),
         QStringLiteral("Reading %1 rule%2 once each, one device at a time, with the time-out of %3 ms...")
@@ -59,6 +76,16 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
                 report(qs(result_line(*r.rule, result)));
             }
         });
+    if (!configured.note.empty())
+        dialog->addNote(qs("note: " + configured.note));
+    // Each reported line is one rule done, in order; the rest were not tried.
+    dialog->setCancelledText([names, count](int done) {
+        const QString after =
+            QStringLiteral("Cancelled after %1 of %2 rule%3").arg(done).arg(count).arg(count == 1 ? "" : "s");
+        return done >= count ? after + QStringLiteral(".")
+                             : after + QStringLiteral("; not tried: ") +
+                                   names.mid(done).join(QStringLiteral(", ")) + QStringLiteral(".");
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
 }

@@ -3,7 +3,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "net/modbus_probe.h"
-#include "net/mqtt_probe.h"
+#include "net/mqtt_client.h"
 #include "params/pargen_document.h"
 #include "params/pargen_net.h"
 #include "project/access_probe.h"
@@ -43,9 +43,15 @@ std::string tls_words(const TlsFiles& tls) {
     return words;
 }
 
+// The subscribe table's topics, each once; a missing document is named, since listening was asked.
 Result<std::vector<std::string>> subscribe_topics(const fs::path& project) {
+    const fs::path file = project / MQTT_Set_Topic_File;
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return Error{"there is no " + std::string(MQTT_Set_Topic_File) + " in " + project.string() +
+                     ", so there is no subscribe topic to listen to"};
     std::vector<std::string> topics;
-    const Result<TopicDocument> doc = load_topic_document(project / MQTT_Set_Topic_File);
+    const Result<TopicDocument> doc = load_topic_document(file);
     if (!doc)
         return doc.error();
     for (const Row& row : doc->subscribe) {
@@ -56,42 +62,78 @@ Result<std::vector<std::string>> subscribe_topics(const fs::path& project) {
     return topics;
 }
 
+std::string topics_text(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " topic" : " topics");
+}
+
+// Connects, and with --listen subscribes to the subscribe table's topics and prints what arrives,
+// each line as it comes. Exit 0 only when connected and, with --listen, every topic subscribed
+// and the connection kept for the whole time.
 int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> listen_seconds) {
     const Result<ParGenValues> values = load_pargen(project / ParGen_File);
     if (!values) {
         call.err << "kt40551 try mqtt: " << values.error().message << "\n";
         return Exit_Failed;
     }
-    const MqttSettings settings = mqtt_settings(*values, project);
-    call.out << "MQTT broker " << settings.host << " port " << settings.port << ", "
-             << tls_words(settings.tls) << ", client identifier \"" << settings.client_id
-             << Test_Client_Suffix << "\""
-             << (settings.user.empty() ? std::string() : ", user name \"" + settings.user + "\"") << "\n";
-    MqttListen listen;
+    std::vector<std::string> topics;
     if (listen_seconds) {
-        Result<std::vector<std::string>> topics = subscribe_topics(project);
-        if (!topics) {
-            call.err << "kt40551 try mqtt: " << topics.error().message << "\n";
+        Result<std::vector<std::string>> found = subscribe_topics(project);
+        if (!found) {
+            call.err << "kt40551 try mqtt: " << found.error().message << "\n";
             return Exit_Failed;
         }
-        listen.topics = std::move(*topics);
-        listen.duration = std::chrono::seconds{*listen_seconds};
-        listen.on_message = [&](const std::string& topic, std::string_view payload) {
-            call.out << printable(topic) << ": " << printable(payload) << "\n" << std::flush;
-        };
+        topics = std::move(*found);
     }
-    const MqttProbeResult result = probe_mqtt(settings, {}, listen_seconds ? &listen : nullptr);
+    const MqttSettings settings = mqtt_settings(*values, project);
+    MqttClient client(settings);
+    call.out << "MQTT broker " << settings.host << " port " << settings.port << ", "
+             << tls_words(settings.tls) << ", client identifier \"" << client.clientId() << "\""
+             << (settings.user.empty() ? std::string() : ", user name \"" + settings.user + "\"") << "\n";
+    for (const std::string& note : test_notes(settings))
+        call.out << "note: " << note << "\n";
+    const MqttProbeResult result = client.connect();
     if (result.outcome != MqttOutcome::Connected) {
         call.out << "failed: " << result.text << "\n";
         return Exit_Failed;
     }
-    call.out << result.text << "\n";
-    if (listen_seconds)
-        call.out << (listen.topics.empty() ? std::string("the subscribe table has no topic to listen to")
-                                           : "listened " + std::to_string(*listen_seconds) + " s to " +
-                                                 std::to_string(listen.topics.size()) + " topic" +
-                                                 (listen.topics.size() == 1 ? "" : "s"))
-                 << "\n";
+    call.out << result.text << "\n" << std::flush;
+    if (!listen_seconds)
+        return Exit_Ok;
+    if (topics.empty()) {
+        call.out << "failed: the subscribe table has no topic to listen to\n";
+        return Exit_Failed;
+    }
+    client.onMessage([&](const std::string& topic, std::string_view payload) {
+        call.out << printable(topic) << ": " << printable(payload) << "\n" << std::flush;
+    });
+    std::size_t granted = 0;
+    for (const MqttSubscription& sub : client.subscribe(topics)) {
+        if (sub.granted)
+            ++granted;
+        else
+            call.out << "not subscribed to \"" << printable(sub.filter) << "\": " << sub.refusal << "\n";
+    }
+    if (granted > 0 && client.connected()) {
+        call.out << "listening " << *listen_seconds << " s to " << topics_text(granted) << "...\n"
+                 << std::flush;
+        client.receive(std::chrono::steady_clock::now() + std::chrono::seconds{*listen_seconds});
+    }
+    if (client.loss()) {
+        call.out << "failed: " << client.loss()->text << "\n";
+        return Exit_Failed;
+    }
+    if (granted == 0) {
+        call.out << "failed: none of the subscribe table's topics was subscribed\n";
+        return Exit_Failed;
+    }
+    client.disconnect();
+    if (granted < topics.size()) {
+        call.out << "listened " << *listen_seconds << " s to " << granted << " of "
+                 << topics_text(topics.size()) << "; " << topics.size() - granted
+                 << " not subscribed (above)\n";
+        return Exit_Failed;
+    }
+    call.out << "listened " << *listen_seconds << " s to " << topics_text(granted) << "\n";
     return Exit_Ok;
 }
 
@@ -106,10 +148,13 @@ int try_modbus(const ToolCall& call, const fs::path& project, int only_rule) {
                  << access->read.size() << ")\n";
         return Exit_Usage;
     }
-    const std::chrono::milliseconds timeout = read_modbus_timeout(project / ParGen_File);
+    const AdjustedValue configured = read_modbus_timeout(project / ParGen_File);
+    const std::chrono::milliseconds timeout{configured.used};
     const std::vector<RuleToTry> rules = read_rules_to_try(access->read, only_rule);
     call.out << "Modbus read rules, one read each with the time-out of " << timeout.count()
              << " ms; write rules are never tried\n";
+    if (!configured.note.empty())
+        call.out << "note: " << configured.note << "\n";
     if (rules.empty()) {
         call.out << "no enabled read rule to try\n";
         return Exit_Failed;

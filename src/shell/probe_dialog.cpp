@@ -2,11 +2,15 @@
 
 #include "shell/window_style.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kt {
@@ -15,34 +19,57 @@ namespace {
 
 constexpr int Client_Width = 620;
 constexpr int Client_Height = 320;
+constexpr int Least_Width = 380;
+constexpr int Least_Height = 240;
 constexpr int Button_Width = 90;
 constexpr int Button_Height = 26;
 
 } // namespace
 
 ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& waiting, int steps, Job job)
-    : QDialog(parent), job_(std::move(job)), steps_(steps) {
+    : QDialog(parent), job_(std::move(job)), steps_(steps), waiting_(waiting) {
     setObjectName(QStringLiteral("FProbe"));
     setWindowTitle(title);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     apply_window_style(this);
-    setFixedSize(Client_Width, Client_Height);
+    // The results are as long as the broker's or device's answer: the window grows with them.
+    resize(Client_Width, Client_Height);
+    setMinimumSize(Least_Width, Least_Height);
+    setSizeGripEnabled(true);
 
     QWidget* P_Title = title_panel(this, L_SW_Code, L_SW_Desc);
     L_SW_Desc->setText(title);
     L_Probe_Status = new QLabel(waiting, this);
     L_Probe_Status->setObjectName(QStringLiteral("L_Probe_Status"));
     L_Probe_Status->setWordWrap(true);
+    L_Probe_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     PB_Probe = new QProgressBar(this);
     PB_Probe->setObjectName(QStringLiteral("PB_Probe"));
     PB_Probe->setRange(0, steps_); // 0 to 0 shows a busy bar
+    PB_Probe->setValue(0);
     M_Probe_Lines = new QPlainTextEdit(this);
     M_Probe_Lines->setObjectName(QStringLiteral("M_Probe_Lines"));
     M_Probe_Lines->setReadOnly(true);
-    M_Probe_Lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+    M_Probe_Lines->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A long line (a TLS reason, an exception's name, many values) wraps; a word longer than the
+    // window breaks anywhere rather than run off its edge.
+    M_Probe_Lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    M_Probe_Lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QWidget* P_Button = button_bar(this, "P_Bottom", Bottom_Panel_Height,
-                                   {{&Btn_Probe_Close, "Btn_Probe_Close", Client_Width - Button_Width - 12,
-                                     Button_Width, Button_Height}});
+                                   {{&Btn_Probe_Copy, "Btn_Probe_Copy", 0, Button_Width, Button_Height},
+                                    {&Btn_Probe_Close, "Btn_Probe_Close", 0, Button_Width, Button_Height}});
+    // The buttons keep to the right edge as the window is resized.
+    auto* bar = new QHBoxLayout(P_Button);
+    bar->setContentsMargins(8, 0, 12, 0);
+    bar->addStretch(1);
+    for (QPushButton* button : {Btn_Probe_Copy, Btn_Probe_Close}) {
+        button->setFixedSize(Button_Width, Button_Height);
+        bar->addWidget(button);
+    }
+    Btn_Probe_Copy->setText(QStringLiteral("Copy"));
+    Btn_Probe_Copy->setToolTip(QStringLiteral("Copy the selected results, or all of them"));
+    connect(Btn_Probe_Copy, &QPushButton::clicked, this, &ProbeDialog::copyResults);
     Btn_Probe_Close->setText(QStringLiteral("Cancel"));
     connect(Btn_Probe_Close, &QPushButton::clicked, this, &ProbeDialog::reject);
 
@@ -57,6 +84,11 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
     body->addWidget(M_Probe_Lines, 1);
     layout->addLayout(body, 1);
     layout->addWidget(P_Button);
+
+    // Every second of a wait is shown, so that a long one is seen to go on.
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(1000);
+    connect(ticker_, &QTimer::timeout, this, &ProbeDialog::showWaiting);
 }
 
 ProbeDialog::~ProbeDialog() {
@@ -65,10 +97,16 @@ ProbeDialog::~ProbeDialog() {
         worker_.join();
 }
 
+void ProbeDialog::addNote(const QString& note) {
+    M_Probe_Lines->appendPlainText(note);
+}
+
 void ProbeDialog::start() {
     setModal(true);
     show();
     running_ = true;
+    clock_.start();
+    ticker_->start();
     // The lines reach the window through its event queue; Qt drops them when the window is
     // gone, and the window waits for the thread before it goes.
     Report report = [this](const QString& line) {
@@ -82,6 +120,14 @@ void ProbeDialog::start() {
     });
 }
 
+void ProbeDialog::showWaiting() {
+    if (!running_)
+        return;
+    const qint64 seconds = clock_.elapsed() / 1000;
+    L_Probe_Status->setText((cancel_ ? QStringLiteral("Cancelling...") : waiting_) +
+                            QStringLiteral(" (%1 s so far)").arg(seconds));
+}
+
 void ProbeDialog::addLine(const QString& line) {
     lines_ << line;
     M_Probe_Lines->appendPlainText(line);
@@ -93,13 +139,38 @@ void ProbeDialog::jobDone() {
     if (worker_.joinable())
         worker_.join();
     running_ = false;
-    if (steps_ == 0)
-        PB_Probe->setRange(0, 1);
-    PB_Probe->setValue(PB_Probe->maximum());
-    L_Probe_Status->setText(cancel_ ? QStringLiteral("Cancelled.") : QStringLiteral("Done."));
+    ticker_->stop();
+    if (cancel_) {
+        // The bar stays where the test stopped: a cancelled test is no finished one.
+        if (steps_ == 0)
+            PB_Probe->setRange(0, 1);
+        const int done = static_cast<int>(lines_.size());
+        const QString said = cancelled_text_
+                                 ? cancelled_text_(done)
+                                 : QStringLiteral("Cancelled after %1 s.").arg(clock_.elapsed() / 1000);
+        L_Probe_Status->setText(said);
+        M_Probe_Lines->appendPlainText(said);
+    } else {
+        if (steps_ == 0)
+            PB_Probe->setRange(0, 1);
+        PB_Probe->setValue(PB_Probe->maximum());
+        L_Probe_Status->setText(QStringLiteral("Done."));
+    }
     Btn_Probe_Close->setText(QStringLiteral("Close"));
     Btn_Probe_Close->setEnabled(true);
     emit jobFinished();
+}
+
+QString ProbeDialog::resultsText() const {
+    return M_Probe_Lines->toPlainText();
+}
+
+void ProbeDialog::copyResults() {
+    const QString selected = M_Probe_Lines->textCursor().selectedText();
+    // A selection across lines holds paragraph separators in place of line ends.
+    QString text = selected.isEmpty() ? resultsText() : selected;
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QApplication::clipboard()->setText(text);
 }
 
 void ProbeDialog::reject() {

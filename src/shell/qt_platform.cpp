@@ -1,5 +1,8 @@
 #include "shell/qt_platform.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -124,7 +127,26 @@ void QtMessageBoxes::errorList(QWidget* parent, const QString& text, const QStri
     label->setWordWrap(true);
     auto* list = new QListWidget(&box);
     list->setObjectName(QStringLiteral("LB_Lines"));
+    // A line longer than the box wraps to its width instead of being cut off, and the box can be
+    // made larger; Ctrl+C copies the selected lines, or all of them.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->addItems(lines);
+    auto* copy = new QAction(list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copy, &QAction::triggered, list, [list] {
+        QStringList chosen;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->selectedItems().isEmpty() || list->item(i)->isSelected())
+                chosen << list->item(i)->text();
+        QApplication::clipboard()->setText(chosen.join(QLatin1Char('\n')));
+    });
+    list->addAction(copy);
+    box.setSizeGripEnabled(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     auto* layout = new QGridLayout(&box);

@@ -43,7 +43,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // 'kt40551 help' gives every command of the tool one line, its usage and the first line of
-// what 'kt40551 help COMMAND' says about it; the completion and the manual page rely on both.
+// what 'kt40551 help COMMAND' says about it, and each further form of its usage (a form with
+// options of its own) a line below; the completion and the manual page rely on both.
 TEST(Tool, HelpListsEveryCommandOnOneLine) {
     const ToolRun r = run({"help"});
     ASSERT_EQ(r.code, Exit_Ok);
@@ -51,11 +52,14 @@ TEST(Tool, HelpListsEveryCommandOnOneLine) {
     const std::vector<std::string> lines = lines_of(r.out);
     auto line = std::find(lines.begin(), lines.end(), "Commands:");
     ASSERT_NE(line, lines.end()) << r.out;
+    const std::string prefix = "  kt40551 ";
+    auto name_of = [&](const std::string& l) {
+        return l.substr(prefix.size(), l.find(' ', prefix.size()) - prefix.size());
+    };
     std::vector<std::string> names;
-    for (++line; line != lines.end() && !line->empty(); ++line) {
-        const std::string prefix = "  kt40551 ";
+    for (++line; line != lines.end() && !line->empty();) {
         ASSERT_EQ(line->rfind(prefix, 0), 0u) << "a continuation line: " << *line;
-        const std::string name = line->substr(prefix.size(), line->find(' ', prefix.size()) - prefix.size());
+        const std::string name = name_of(*line);
         names.push_back(name);
 
         const ToolRun about = run({"help", name});
@@ -63,19 +67,46 @@ TEST(Tool, HelpListsEveryCommandOnOneLine) {
         const std::vector<std::string> text = lines_of(about.out);
         ASSERT_GE(text.size(), 3u) << about.out;
         ASSERT_EQ(text[0].rfind("Usage: kt40551 " + name, 0), 0u) << about.out;
-        EXPECT_TRUE(text[1].empty()) << about.out;
-        const std::string usage = text[0].substr(std::string("Usage: kt40551 ").size());
-        EXPECT_EQ(line->rfind(prefix + usage + "  ", 0), 0u) << *line;
-        const std::string summary(trim(text[2]));
+        std::vector<std::string> forms = {text[0].substr(std::string("Usage: kt40551 ").size())};
+        std::size_t at = 1;
+        for (; at < text.size() && text[at].rfind("       kt40551 " + name + " ", 0) == 0; ++at)
+            forms.push_back(text[at].substr(std::string("       kt40551 ").size()));
+        ASSERT_LT(at + 1, text.size()) << about.out;
+        EXPECT_TRUE(text[at].empty()) << about.out;
+        const std::string summary(trim(text[at + 1]));
+        EXPECT_EQ(line->rfind(prefix + forms[0] + "  ", 0), 0u) << *line;
         EXPECT_TRUE(line->ends_with("  " + summary)) << *line << " / " << summary;
+        for (std::size_t i = 1; i < forms.size(); ++i) {
+            ++line;
+            ASSERT_NE(line, lines.end());
+            EXPECT_EQ(*line, prefix + forms[i]) << name;
+        }
+        ++line;
     }
-    for (const char* command : {"compile", "check", "export", "import", "texts", "help", "--version"})
+    for (const char* command : {"compile", "check", "export", "import", "texts", "try", "help", "--version"})
         EXPECT_EQ(std::count(names.begin(), names.end(), command), 1) << command;
 
     const ToolRun unknown = run({"help", "frobnicate"});
     EXPECT_EQ(unknown.code, Exit_Usage);
     EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos) << unknown.err;
     EXPECT_TRUE(unknown.out.empty());
+}
+
+// 'kt40551 COMMAND --help' says what 'kt40551 help COMMAND' says and runs nothing, wherever
+// --help stands among the arguments.
+TEST(Tool, HelpOfEachCommand) {
+    TempDir project;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"compile", "--help"},
+                                                 {"check", project.path().string(), "--help"},
+                                                 {"try", "mqtt", "--help"},
+                                                 {"export", "--help", "x", "y", "z"},
+                                                 {"help", "--help"}}) {
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.code, Exit_Ok) << args[0];
+        EXPECT_EQ(r.out, run({"help", args[0]}).out) << args[0];
+        EXPECT_TRUE(r.err.empty()) << args[0] << ": " << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(project.path() / "bin"));
 }
 
 TEST(Tool, VersionOfTheBuild) {

@@ -1,3 +1,4 @@
+#include "net/mqtt_client.h"
 #include "net/mqtt_probe.h"
 
 #include "common/files.h"
@@ -18,7 +19,23 @@ const std::string User = "gateway";
 const std::string Password = "broker-Pa55";
 const std::string Key_Pass = "key-Pa55";
 
-enum Listener { Plain, WithPassword, Tls, TlsClientCert, TlsExpired };
+enum Listener { Plain, WithPassword, Tls, TlsClientCert, TlsExpired, WithAcl };
+
+MqttSettings& server_auth(MqttSettings& s, const char* trusted = "ca.pem") {
+    s.tls.enabled = true;
+    s.tls.server_auth = true;
+    s.tls.server_cert = trusted;
+    return s;
+}
+
+MqttSettings& client_cert(MqttSettings& s, const char* pass) {
+    s.tls.client_auth = true;
+    s.tls.ca_cert = "ca.pem";
+    s.tls.client_cert = "client.pem";
+    s.tls.client_key = "client.key";
+    s.tls.key_pass = pass;
+    return s;
+}
 
 // The broker with one listener per way of connecting, its certificates made now, and the
 // project's Certificates folder with the files the gateway would be given.
@@ -55,11 +72,14 @@ protected:
                 {with({"allow_anonymous true", "cafile DIR/ca.pem", "require_certificate true"},
                       server_files)},
                 {{"allow_anonymous true", "certfile DIR/expired.pem", "keyfile DIR/server.key"}},
+                {refusing_subscriptions_lines()},
             },
-            std::vector<std::pair<std::string, std::string>>{{"ca.pem", cert_pem(ca.get())},
-                                                             {"server.pem", cert_pem(server.get())},
-                                                             {"server.key", key_pem(server_key.get())},
-                                                             {"expired.pem", cert_pem(expired.get())}},
+            std::vector<std::pair<std::string, std::string>>{
+                {"ca.pem", cert_pem(ca.get())},
+                {"server.pem", cert_pem(server.get())},
+                {"server.key", key_pem(server_key.get())},
+                {"expired.pem", cert_pem(expired.get())},
+                {"dynsec.json", refusing_subscriptions_config("plant/secret/#")}},
             User, Password);
         ASSERT_TRUE(broker->ready()) << broker->log();
 
@@ -81,26 +101,22 @@ protected:
         s.certificates_dir = project.path() / "Certificates";
         return s;
     }
+    /// To the listener that asks for a user name and password.
+    MqttSettings with_password(const std::string& password) const {
+        MqttSettings s = settings(WithPassword);
+        s.user = User;
+        s.password = password;
+        return s;
+    }
+    /// TLS to `listener` by the name its certificate is made out to, checked against `trusted`.
+    MqttSettings checked_tls(Listener listener = Tls, const char* trusted = "ca.pem") const {
+        MqttSettings s = settings(listener, "localhost");
+        return server_auth(s, trusted);
+    }
 
     TempDir project;
     std::unique_ptr<LoopbackBroker> broker;
 };
-
-MqttSettings& server_auth(MqttSettings& s, const char* trusted = "ca.pem") {
-    s.tls.enabled = true;
-    s.tls.server_auth = true;
-    s.tls.server_cert = trusted;
-    return s;
-}
-
-MqttSettings& client_cert(MqttSettings& s, const char* pass) {
-    s.tls.client_auth = true;
-    s.tls.ca_cert = "ca.pem";
-    s.tls.client_cert = "client.pem";
-    s.tls.client_key = "client.key";
-    s.tls.key_pass = pass;
-    return s;
-}
 
 TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
     SilentListener silent;
@@ -113,34 +129,14 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
     };
     const std::vector<Case> cases = {
         {"plain", [&] { return settings(Plain); }, MqttOutcome::Connected, "connected in "},
-        {"user name and password",
-         [&] {
-             MqttSettings s = settings(WithPassword);
-             s.user = User;
-             s.password = Password;
-             return s;
-         },
-         MqttOutcome::Connected, "connected in "},
-        {"wrong password",
-         [&] {
-             MqttSettings s = settings(WithPassword);
-             s.user = User;
-             s.password = "not-" + Password;
-             return s;
-         },
-         MqttOutcome::BrokerRefused, "the broker refused the connection: "},
-        {"TLS with server authentication",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s);
-         },
-         MqttOutcome::Connected, "connected in "},
+        {"user name and password", [&] { return with_password(Password); }, MqttOutcome::Connected,
+         "connected in "},
+        {"wrong password", [&] { return with_password("not-" + Password); }, MqttOutcome::BrokerRefused,
+         "the broker refused the connection: "},
+        {"TLS with server authentication", [&] { return checked_tls(); }, MqttOutcome::Connected,
+         "connected in "},
         {"TLS with the broker's own certificate as the server certificate",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s, "broker.pem");
-         },
-         MqttOutcome::Connected, "connected in "},
+         [&] { return checked_tls(Tls, "broker.pem"); }, MqttOutcome::Connected, "connected in "},
         {"TLS without server authentication",
          [&] {
              MqttSettings s = settings(Tls);
@@ -148,12 +144,8 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
              return s;
          },
          MqttOutcome::Connected, "connected in "},
-        {"unknown CA",
-         [&] {
-             MqttSettings s = settings(Tls, "localhost");
-             return server_auth(s, "other-ca.pem");
-         },
-         MqttOutcome::Tls, "TLS handshake failed: unknown CA"},
+        {"unknown CA", [&] { return checked_tls(Tls, "other-ca.pem"); }, MqttOutcome::Tls,
+         "TLS handshake failed: unknown CA"},
         {"name mismatch",
          [&] {
              MqttSettings s = settings(Tls, "127.0.0.1");
@@ -161,28 +153,20 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
          },
          MqttOutcome::Tls,
          "TLS handshake failed: name mismatch: the broker's certificate is not made out to 127.0.0.1"},
-        {"expired server certificate",
-         [&] {
-             MqttSettings s = settings(TlsExpired, "localhost");
-             return server_auth(s);
-         },
-         MqttOutcome::Tls, "TLS handshake failed: the broker's certificate has expired"},
+        {"expired server certificate", [&] { return checked_tls(TlsExpired); }, MqttOutcome::Tls,
+         "TLS handshake failed: the broker's certificate has expired"},
         {"client certificate required and given",
          [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return client_cert(server_auth(s), Key_Pass.c_str());
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, Key_Pass.c_str());
          },
          MqttOutcome::Connected, "connected in "},
-        {"client certificate required and missing",
-         [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return server_auth(s);
-         },
+        {"client certificate required and missing", [&] { return checked_tls(TlsClientCert); },
          MqttOutcome::Tls, "TLS handshake failed: the broker requires a client certificate"},
         {"key pass phrase wrong",
          [&] {
-             MqttSettings s = settings(TlsClientCert, "localhost");
-             return client_cert(server_auth(s), "wrong");
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, "wrong");
          },
          MqttOutcome::Settings, "client key \"client.key\": does not open with the stored pass phrase"},
         {"TLS to a plain listener",
@@ -213,7 +197,7 @@ TEST_F(BrokerFixture, ConnectionTestAgainstALoopbackBroker) {
     };
     for (const Case& c : cases) {
         const auto started = std::chrono::steady_clock::now();
-        const MqttProbeResult r = probe_mqtt(c.make(), {}, nullptr, std::chrono::seconds{1});
+        const MqttProbeResult r = probe_mqtt(c.make(), {}, std::chrono::seconds{1});
         EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.text;
         EXPECT_EQ(r.text.substr(0, c.text.size()), c.text) << c.name;
         EXPECT_EQ(r.text.find(Password), std::string::npos) << c.name;
@@ -238,18 +222,200 @@ void publish_retained(int port, const std::string& topic, const std::string& pay
     mosquitto_destroy(m);
 }
 
-TEST_F(BrokerFixture, ListensToTheSubscribeTopics) {
-    publish_retained(broker->port(Plain), "plant/setpoint", std::string("42\x01", 3));
-    MqttListen listen;
-    listen.topics = {"plant/#"};
-    listen.duration = std::chrono::seconds{1};
-    std::vector<std::string> arrived;
-    listen.on_message = [&](const std::string& topic, std::string_view payload) {
-        arrived.push_back(topic + " " + printable(payload));
+// A success says whether TLS was used, whether the broker's certificate was checked and, where
+// one was given, that the client certificate was accepted.
+TEST_F(BrokerFixture, ASuccessSaysHowTheConnectionIsSecured) {
+    struct Case {
+        const char* name;
+        std::function<MqttSettings()> make;
+        std::string said; ///< after "connected in N ms"
     };
-    const MqttProbeResult r = probe_mqtt(settings(Plain), {}, &listen);
-    EXPECT_EQ(r.outcome, MqttOutcome::Connected) << r.text;
-    EXPECT_EQ(arrived, std::vector<std::string>{"plant/setpoint 42\\x01"});
+    const std::vector<Case> cases = {
+        {"plain", [&] { return settings(Plain); }, " without TLS"},
+        {"TLS with server authentication", [&] { return checked_tls(); },
+         " with TLS; the broker's certificate was checked against \"ca.pem\""},
+        {"TLS without server authentication",
+         [&] {
+             MqttSettings s = settings(Tls);
+             s.tls.enabled = true;
+             return s;
+         },
+         " with TLS; the broker's certificate was not checked (server authentication is off)"},
+        {"TLS with a client certificate",
+         [&] {
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, Key_Pass.c_str());
+         },
+         " with TLS; the broker's certificate was checked against \"ca.pem\"; the broker accepted the client "
+         "certificate \"client.pem\""},
+    };
+    for (const Case& c : cases) {
+        const MqttProbeResult r = probe_mqtt(c.make());
+        ASSERT_EQ(r.outcome, MqttOutcome::Connected) << c.name << ": " << r.text;
+        EXPECT_EQ(r.text, "connected in " + std::to_string(r.took.count()) + " ms" + c.said) << c.name;
+    }
+}
+
+// One connection subscribes, reads the broker's answer to each filter and hands on what arrives:
+// a filter the broker's access rules refuse and one that MQTT does not allow (never sent, since
+// the broker would drop the connection for it) are named, the others are granted.
+TEST_F(BrokerFixture, SubscribesReadsEverySubackAndReceives) {
+    publish_retained(broker->port(WithAcl), "plant/cmd", std::string("42\x01", 3));
+    MqttClient client(settings(WithAcl));
+    std::vector<std::string> arrived;
+    client.onMessage([&](const std::string& topic, std::string_view payload) {
+        arrived.push_back(topic + " " + printable(payload));
+    });
+    const MqttProbeResult r = client.connect();
+    ASSERT_EQ(r.outcome, MqttOutcome::Connected) << r.text;
+    const std::vector<MqttSubscription> subscribed =
+        client.subscribe({"plant/cmd", "plant/secret/#", "plant/#/x", "plant/open/+"});
+    struct Expected {
+        const char* filter;
+        bool granted;
+        std::string refusal;
+    };
+    const std::vector<Expected> expected = {
+        {"plant/cmd", true, ""},
+        {"plant/secret/#", false,
+         "the broker refused it (its access rules may not allow this client to read it)"},
+        {"plant/#/x", false,
+         "not a valid MQTT topic filter (\"#\" stands only as the last level, \"+\" only as a whole level)"},
+        {"plant/open/+", true, ""},
+    };
+    ASSERT_EQ(subscribed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(subscribed[i].filter, expected[i].filter);
+        EXPECT_EQ(subscribed[i].granted, expected[i].granted) << expected[i].filter;
+        EXPECT_EQ(subscribed[i].refusal, expected[i].refusal) << expected[i].filter;
+    }
+    EXPECT_TRUE(client.receive(std::chrono::steady_clock::now() + milliseconds{500}));
+    EXPECT_TRUE(client.connected());
+    EXPECT_EQ(arrived, std::vector<std::string>{"plant/cmd 42\\x01"});
+    client.disconnect();
+    broker->stop();
+    EXPECT_EQ(broker->log().find("Invalid subscription"), std::string::npos) << broker->log();
+}
+
+// A connection that is lost while it is used ends the wait at once and is named with the time and
+// what is known of the cause; MQTT 3.1.1, which the gateway speaks, gives no reason.
+TEST_F(BrokerFixture, ALostConnectionIsNamedWithItsTime) {
+    struct Case {
+        const char* name;
+        std::function<void()> disturb;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"another client takes the identifier",
+         [&] {
+             mosquitto* other = mosquitto_new("gw-test", true, nullptr);
+             mosquitto_connect(other, "127.0.0.1", broker->port(Plain), 30);
+             for (int i = 0; i < 5; ++i)
+                 mosquitto_loop(other, 50, 1);
+             mosquitto_disconnect(other);
+             mosquitto_loop(other, 50, 1);
+             mosquitto_destroy(other);
+         },
+         "the broker closed the connection without a reason (MQTT 3.1.1 gives none; a broker does so "
+         "when another client connects with the identifier \"gw-test\", or when it stops)"},
+        {"the broker stops", [&] { broker->stop(); },
+         "the broker closed the connection without a reason (MQTT 3.1.1 gives none; a broker does so "
+         "when another client connects with the identifier \"gw-test\", or when it stops)"},
+    };
+    for (const Case& c : cases) {
+        MqttClient client(settings(Plain));
+        ASSERT_EQ(client.connect().outcome, MqttOutcome::Connected) << c.name;
+        std::thread disturber([&] {
+            std::this_thread::sleep_for(milliseconds{300});
+            c.disturb();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const bool kept = client.receive(started + std::chrono::seconds{5});
+        disturber.join();
+        EXPECT_FALSE(kept) << c.name;
+        EXPECT_FALSE(client.connected()) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{3}) << c.name;
+        ASSERT_TRUE(client.loss().has_value()) << c.name;
+        EXPECT_GE(client.loss()->after, milliseconds{300}) << c.name;
+        EXPECT_TRUE(client.loss()->text.starts_with("connection lost after 0."))
+            << c.name << ": " << client.loss()->text;
+        EXPECT_TRUE(client.loss()->text.ends_with(" s: " + c.cause)) << c.name << ": " << client.loss()->text;
+    }
+}
+
+// Each test is one TCP connection, the client's own: the broker's log shows no client that
+// connected and said nothing, and under TLS no protocol error before the test's connection.
+TEST_F(BrokerFixture, OneConnectionPerTest) {
+    struct Case {
+        const char* name;
+        std::function<MqttSettings()> make;
+        MqttOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [&] { return settings(Plain); }, MqttOutcome::Connected},
+        {"wrong password", [&] { return with_password("not-" + Password); }, MqttOutcome::BrokerRefused},
+        {"TLS with server authentication", [&] { return checked_tls(); }, MqttOutcome::Connected},
+        {"TLS with a client certificate",
+         [&] {
+             MqttSettings s = checked_tls(TlsClientCert);
+             return client_cert(s, Key_Pass.c_str());
+         },
+         MqttOutcome::Connected},
+    };
+    for (const Case& c : cases) {
+        const std::size_t mark = broker->log_mark();
+        const MqttProbeResult r = probe_mqtt(c.make());
+        EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.text;
+        const std::string log = broker->log_since(mark, " disconnected");
+        std::size_t connections = 0;
+        for (std::size_t at = log.find("New connection from"); at != std::string::npos;
+             at = log.find("New connection from", at + 1))
+            ++connections;
+        EXPECT_EQ(connections, 1u) << c.name << ":\n" << log;
+        EXPECT_EQ(log.find("<unknown> closed its connection"), std::string::npos) << c.name << ":\n" << log;
+        EXPECT_EQ(log.find("rotocol error"), std::string::npos) << c.name << ":\n" << log;
+    }
+}
+
+// The test never leaves a session on the broker, whatever the gateway's Clean Session says: a
+// second test finds no session, and no offline subscription is kept.
+TEST_F(BrokerFixture, TheTestAlwaysStartsACleanSession) {
+    MqttSettings s = settings(Plain);
+    s.clean_session = false;
+    const std::size_t mark = broker->log_mark();
+    for (int i = 0; i < 2; ++i) {
+        MqttClient client(s);
+        ASSERT_EQ(client.connect().outcome, MqttOutcome::Connected);
+        client.subscribe({"plant/#"});
+        client.disconnect();
+    }
+    const std::string log = broker->log_since(mark);
+    EXPECT_NE(log.find(" as gw-test (p2, c1, k30)"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" as gw-test (p2, c0"), std::string::npos) << log;
+}
+
+// The keep-alive the test sends: the configured one where libmosquitto and MQTT can send it, and
+// otherwise the nearest one with a note that says so.
+TEST(KeepAliveForTest, AdjustedOnlyWhereItMustBeAndSaidSo) {
+    struct Case {
+        int configured;
+        int used;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, ""},
+        {5, 5, ""},
+        {65535, 65535, ""},
+        {3, 5, "the keep-alive of 3 s is below the 5 s the test client can send; the test uses 5 s"},
+        {-1, 5, "the keep-alive of -1 s is below the 5 s the test client can send; the test uses 5 s"},
+        {70000, 65535,
+         "the keep-alive of 70000 s is more than MQTT can carry (65535 s); the test uses 65535 s"},
+    };
+    for (const Case& c : cases) {
+        const AdjustedValue v = keep_alive_for_test(c.configured);
+        EXPECT_EQ(v.used, c.used) << c.configured;
+        EXPECT_EQ(v.note, c.note) << c.configured;
+    }
 }
 
 TEST_F(BrokerFixture, CancelStopsTheWait) {

@@ -34,29 +34,41 @@ expect() { # EXPECTED WORD...
     fi
 }
 
-commands=$(kt40551 help | sed -n 's/^  kt40551 \([^ ]*\).*/\1/p' | sort | paste -sd' ')
+commands=$( (kt40551 help | sed -n 's/^  kt40551 \([^ ]*\).*/\1/p'; echo --help) | sort -u | paste -sd' ')
 [ -n "$commands" ] || {
     echo "FAIL: kt40551 help lists no commands"
     exit 1
 }
 expect "$commands" kt40551 ""
+expect "--help --version" kt40551 --
 expect "compile" kt40551 co
-expect "--force" kt40551 compile --
+expect "--force --help" kt40551 compile --
 expect "Plant4 Plant5" kt40551 compile P
 expect "Plant4 Plant5" kt40551 compile --force ""
 expect "" kt40551 compile Plant4 ""
-expect "--all" kt40551 check -
+expect "--all --help" kt40551 check -
+# Where a project folder goes, only folders.
+expect "Plant4 Plant5" kt40551 diff ""
+expect "Plant4 Plant5" kt40551 diff Plant4 ""
+expect "Plant4 Plant5" kt40551 map ""
 expect "publish read subscribe write" kt40551 export Plant4 ""
 expect "subscribe" kt40551 import Plant4 s
 expect "topics.csv" kt40551 export Plant4 publish t
 expect "" kt40551 export Plant4 publish topics.csv ""
 expect "--all" kt40551 import Plant4 --a
 expect "topics.csv" kt40551 export Plant4 --all t
+expect "Plant4 Plant5 topics.csv" kt40551 map Plant4 --svg ""
 expect "Plant4 Plant5 topics.csv" kt40551 texts --language ""
 expect "--language" kt40551 texts --l
+# Each form of 'try' offers its own options only.
+expect "modbus mqtt" kt40551 try ""
 expect "modbus mqtt" kt40551 try m
 expect "Plant4 Plant5" kt40551 try mqtt P
-expect "--listen --rule" kt40551 try mqtt Plant4 --
+expect "--help --listen" kt40551 try mqtt Plant4 --
+expect "--help --rule" kt40551 try modbus Plant4 --
+expect "--help --listen" kt40551 try mqtt --
+expect "" kt40551 try mqtt Plant4 --listen ""
+expect "" kt40551 try smtp ""
 expect "export" kt40551 help ex
 expect "" kt40551 --version ""
 expect "" kt40551 frobnicate ""

@@ -1,6 +1,7 @@
 #include "params/pargen_validation.h"
 
 #include "common/text.h"
+#include "shell/text_table.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -138,6 +139,19 @@ TEST(ParGenValidation, ChecksInOrder) {
          "E_ModbusTCPMaster_CyclicDelay"},
         {"GSM too long", [](ParGenValues& v) { v["E_GSM_GPRS_APN"].text = std::string(467, 'a'); }, 26, 4155,
          "E_GSM_GPRS_APN"},
+        // MQTT carries the keep-alive in 16 bits; the compile would keep the low bits of a larger one.
+        {"keep-alive above 16 bits", set({{"E_MQTT_Keep_Alive", "70000"}}), 27, 0, "E_MQTT_Keep_Alive"},
+        {"keep-alive just above", set({{"E_MQTT_Keep_Alive", "65536"}}), 27, 0, "E_MQTT_Keep_Alive"},
+        {"keep-alive beyond any integer", set({{"E_MQTT_Keep_Alive", "99999999999"}}), 27, 0,
+         "E_MQTT_Keep_Alive"},
+        {"negative keep-alive", set({{"E_MQTT_Keep_Alive", "-1"}}), 27, 0, "E_MQTT_Keep_Alive"},
+        {"keep-alive bound", set({{"E_MQTT_Keep_Alive", "65535"}}), 0, 0, ""},
+        {"no keep-alive", set({{"E_MQTT_Keep_Alive", "0"}}), 0, 0, ""},
+        {"empty keep-alive (none, as before)", set({{"E_MQTT_Keep_Alive", ""}}), 0, 0, ""},
+        {"GSM comes first",
+         set({{"E_MQTT_Keep_Alive", "70000"}},
+             [](ParGenValues& v) { v["E_GSM_GPRS_APN"].text = std::string(467, 'a'); }),
+         26, 4155, "E_GSM_GPRS_APN"},
     };
     for (const Case& c : cases) {
         ParGenValues v = valid_values();
@@ -159,6 +173,18 @@ TEST(ParGenValidation, ChecksInOrder) {
         EXPECT_EQ(f->text_index, c.text) << c.what;
         EXPECT_EQ(f->control, c.control) << c.what;
     }
+}
+
+// The keep-alive check has no text of the text table; its message is its own.
+TEST(ParGenValidation, KeepAliveMessage) {
+    ParGenValues v = valid_values();
+    v["E_MQTT_Keep_Alive"].text = "70000";
+    const std::optional<ValidationFailure> f = validate(v);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(validation_message(TextTable{}, *f),
+              "Error MQTT!! Keep Alive must be between 0 and 65535 seconds");
+    v["E_NTP_Poll_Time"].text = "";
+    EXPECT_EQ(validation_message(TextTable{}, *validate(v)), TextTable{}.text(618));
 }
 
 // Every failing check, each failing box on its own, in the order of the checks.

@@ -181,10 +181,19 @@ TEST_F(ParGenWindow, EditsValidateSaveAndReload) {
         EXPECT_FALSE(fs::exists(state.File_ParGen));
         EXPECT_TRUE(w->isVisible());
 
+        // A keep-alive that MQTT's 16 bits cannot carry fails too.
         edit(*w, "E_NTP_Poll_Time")->setText(QStringLiteral("3600"));
+        edit(*w, "E_MQTT_Keep_Alive")->setText(QStringLiteral("70000"));
+        find<QPushButton>(*w, "Btn_OK")->click();
+        ASSERT_EQ(fake.boxes_shown.size(), 2u);
+        EXPECT_EQ(fake.boxes_shown[1].text,
+                  QStringLiteral("Error MQTT!! Keep Alive must be between 0 and 65535 seconds"));
+        EXPECT_FALSE(fs::exists(state.File_ParGen));
+
+        edit(*w, "E_MQTT_Keep_Alive")->setText(QStringLiteral("65535"));
         edit(*w, "E_WiFi2_Password")->setText(QStringLiteral("s3cret"));
         find<QPushButton>(*w, "Btn_OK")->click();
-        EXPECT_EQ(fake.boxes_shown.size(), 1u);
+        EXPECT_EQ(fake.boxes_shown.size(), 2u);
         EXPECT_EQ(w->result(), QDialog::Accepted);
         EXPECT_TRUE(fs::exists(state.File_ParGen));
     }
@@ -589,6 +598,7 @@ TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
     edit(*w, "E_MQTT_Server")->setText(QStringLiteral("broker.plant"));
     edit(*w, "E_MQTT_Server_Port")->setText(QStringLiteral("8883"));
     edit(*w, "E_MQTT_Client_ID")->setText(QStringLiteral("gw7"));
+    edit(*w, "E_MQTT_Keep_Alive")->setText(QStringLiteral("2"));
     auto* button = find<QPushButton>(*w, "Btn_Test_Connection");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Test connection"));
@@ -599,6 +609,13 @@ TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
     EXPECT_EQ(dialog->lines(), QStringList{QStringLiteral("connected in 5 ms")});
+    // What the test does otherwise than the window's values say comes first, once.
+    EXPECT_EQ(dialog->resultsText(),
+              QStringLiteral(
+                  "note: the keep-alive of 2 s is below the 5 s the test client can send; the test uses 5 s\n"
+                  "note: the gateway keeps its session (Clean Session is off); the test starts a clean "
+                  "session and leaves none behind\n"
+                  "connected in 5 ms"));
     const std::vector<MqttSettings> calls = fake.probes.mqttCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].host, "broker.plant");
@@ -625,7 +642,11 @@ TEST_F(ParGenWindow, TestConnectionTriesTheUnsavedValues) {
     EXPECT_EQ(close->text(), QStringLiteral("Cancel"));
     close->click();
     ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
-    EXPECT_EQ(dialog->lines(), QStringList{QStringLiteral("failed: cancelled")});
+    // A cancel is said as such, not as a failed test.
+    EXPECT_TRUE(dialog->lines().isEmpty());
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("L_Probe_Status"))
+                    ->text()
+                    .startsWith(QStringLiteral("Cancelled after ")));
     EXPECT_EQ(close->text(), QStringLiteral("Close"));
     fake.probes.hold = false;
     close->click();

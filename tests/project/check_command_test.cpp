@@ -99,6 +99,13 @@ TEST(CheckCommand, ProjectDocuments) {
          Exit_Failed,
          "ParGen.xml: E_Ethernet_IP3: " + texts.text(578) + "\n" + Topics_Ok + Access_Ok,
          nullptr},
+        // A keep-alive MQTT cannot carry in its 16 bits.
+        {"keep-alive above what MQTT carries",
+         {.pargen = pargen_with({{"MQTT_Keep_Alive", "70000"}})},
+         Exit_Failed,
+         "ParGen.xml: E_MQTT_Keep_Alive: Error MQTT!! Keep Alive must be between 0 and 65535 seconds\n" +
+             Topics_Ok + Access_Ok,
+         nullptr},
         {"not well-formed",
          {.pargen = "<Par_Gen><NTP_Poll_Time>60</Par_Gen>"},
          Exit_Failed,

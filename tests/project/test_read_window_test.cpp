@@ -7,6 +7,7 @@
 #include "shell/probe_dialog.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -94,6 +95,12 @@ TEST_F(TestReadWindow, TestReadOfTheReadRules) {
     ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
     EXPECT_TRUE(dialog->lines().isEmpty());
     EXPECT_EQ(fake.probes.modbusCalls().size(), 3u);
+    // A cancel is no completion: it says how far the test came and what it did not try.
+    const QString cancelled =
+        QStringLiteral("Cancelled after 0 of 2 rules; not tried: rule 1 \"r\", rule 3.");
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("L_Probe_Status"))->text(), cancelled);
+    EXPECT_TRUE(dialog->resultsText().endsWith(cancelled)) << dialog->resultsText().toStdString();
+    EXPECT_EQ(dialog->findChild<QProgressBar*>(QStringLiteral("PB_Probe"))->value(), 0);
     fake.probes.hold = false;
     dialog->reject();
 
@@ -103,6 +110,53 @@ TEST_F(TestReadWindow, TestReadOfTheReadRules) {
     ASSERT_FALSE(fake.boxes_shown.empty());
     EXPECT_EQ(fake.boxes_shown.back().text,
               QStringLiteral("The current row of the read table holds no rule."));
+}
+
+// With nothing to read, the message says why: a table without rules is not one whose rules are
+// all off, although every empty row shows a ticked Enable box.
+TEST_F(TestReadWindow, NothingToReadSaysWhy) {
+    struct Case {
+        const char* name;
+        std::vector<Attrs> read;
+        QString message;
+    };
+    Attrs disabled = read_row("10.0.0.2", -1);
+    disabled[0].second = "N";
+    const std::vector<Case> cases = {
+        {"no rule", {}, QStringLiteral("The read table has no rule.")},
+        {"no rule enabled", {disabled}, QStringLiteral("No read rule is enabled.")},
+    };
+    for (const Case& c : cases) {
+        write(state.File_ModbusTCPM_SetAccess, access_document(c.read, {}));
+        auto w = open();
+        fake.boxes_shown.clear();
+        auto* all = w->view(0)->findChild<QAction*>(QStringLiteral("Act_TestReadAll"));
+        ASSERT_NE(all, nullptr);
+        all->trigger();
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.name;
+        EXPECT_EQ(fake.boxes_shown[0].text, c.message) << c.name;
+        EXPECT_EQ(w->findChild<ProbeDialog*>(), nullptr) << c.name;
+    }
+}
+
+// A saved Modbus time-out that the test cannot use is said once, before the results.
+TEST_F(TestReadWindow, AnAdjustedTimeOutIsSaid) {
+    write(state.File_ParGen,
+          "<Par_Gen><Working_Mode>1</Working_Mode><Modbus_TCP_Master_TimeOut>0</Modbus_TCP_Master_TimeOut>"
+          "</Par_Gen>");
+    write(state.File_ModbusTCPM_SetAccess, access_document({read_row("10.0.0.1", -1)}, {}));
+    auto w = open();
+    w->view(0)->findChild<QAction*>(QStringLiteral("Act_TestReadAll"))->trigger();
+    auto* dialog = w->findChild<ProbeDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
+    EXPECT_EQ(
+        dialog->resultsText(),
+        QStringLiteral("note: the Modbus time-out of 0 ms cannot be waited for; the test uses 1 ms\n"
+                       "rule 1 \"r\" (10.0.0.1:502, slave 1, Holding Register 0, 2 points): 1 (0x0001)"));
+    EXPECT_EQ(fake.probes.modbusTimeouts(),
+              std::vector<std::chrono::milliseconds>{std::chrono::milliseconds{1}});
+    dialog->reject();
 }
 
 } // namespace

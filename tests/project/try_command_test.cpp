@@ -6,8 +6,11 @@
 #include "test_support/loopback_modbus_server.h"
 #include "test_support/tool_run.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
+#include <thread>
 
 namespace kt::test {
 namespace {
@@ -32,16 +35,43 @@ Attrs read_rule(int port, const char* type, const char* address, const char* poi
             {"Mnemonic", "m"}};
 }
 
-std::string pargen_for_broker(int port, const std::string& password) {
+ParGenValues values_for_broker(int port, const std::string& password) {
     ParGenValues v = new_document_values();
     v["MQTT_Server_URL"].text = "127.0.0.1";
     v["MQTT_Server_Port"].text = std::to_string(port);
     v["MQTT_Client_ID"].text = "gw";
     v["MQTT_Keep_Alive"].text = "30";
-    v["MQTT_Username"].text = "gateway";
+    v["MQTT_Clean_Session"].checked = true;
+    v["MQTT_Username"].text = password.empty() ? "" : "gateway";
     v["MQTT_Password"].text = password;
     v["Modbus_TCP_Master_TimeOut"].text = "300";
-    return document_text(v);
+    return v;
+}
+
+std::string pargen_for_broker(int port, const std::string& password) {
+    return document_text(values_for_broker(port, password));
+}
+
+Attrs subscribe_row(const char* topic) {
+    return {{"Topic", topic}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "c"}};
+}
+
+void publish_retained(int port, const char* topic, const char* payload, const std::string& password = {}) {
+    mosquitto* publisher = mosquitto_new("publisher", true, nullptr);
+    if (!password.empty())
+        mosquitto_username_pw_set(publisher, "gateway", password.c_str());
+    ASSERT_EQ(mosquitto_connect(publisher, "127.0.0.1", port, 30), MOSQ_ERR_SUCCESS);
+    mosquitto_publish(publisher, nullptr, topic, static_cast<int>(std::strlen(payload)), payload, 1, true);
+    for (int i = 0; i < 10; ++i)
+        mosquitto_loop(publisher, 50, 1);
+    mosquitto_disconnect(publisher);
+    mosquitto_destroy(publisher);
+}
+
+std::size_t line_of(const std::string& out, const std::string& start) {
+    const std::size_t at = out.find("\n" + start);
+    return at == std::string::npos ? at
+                                   : std::count(out.begin(), out.begin() + static_cast<long>(at) + 1, '\n');
 }
 
 // Reads the enabled rules one by one, tells each result on its own line, and never sends what
@@ -115,18 +145,13 @@ TEST(TryCommand, MqttConnectsAndListens) {
                   ", without TLS, client identifier \"gw-test\", user name \"gateway\"");
     EXPECT_NE(connected.out.find("\nconnected in "), std::string::npos);
 
-    mosquitto* publisher = mosquitto_new("publisher", true, nullptr);
-    mosquitto_username_pw_set(publisher, "gateway", password.c_str());
-    ASSERT_EQ(mosquitto_connect(publisher, "127.0.0.1", broker.port(0), 30), MOSQ_ERR_SUCCESS);
-    mosquitto_publish(publisher, nullptr, "plant/cmd", 2, "on", 1, true);
-    for (int i = 0; i < 10; ++i)
-        mosquitto_loop(publisher, 50, 1);
-    mosquitto_disconnect(publisher);
-    mosquitto_destroy(publisher);
+    publish_retained(broker.port(0), "plant/cmd", "on", password);
     const ToolRun listened = try_({"mqtt", good.dir().string(), "--listen", "1"});
     EXPECT_EQ(listened.code, Exit_Ok);
     EXPECT_NE(listened.out.find("\nplant/cmd: on\n"), std::string::npos) << listened.out;
     EXPECT_NE(listened.out.find("\nlistened 1 s to 1 topic\n"), std::string::npos) << listened.out;
+    // The connection is reported when it is made, before what arrives.
+    EXPECT_LT(line_of(listened.out, "connected in "), line_of(listened.out, "plant/cmd: on")) << listened.out;
 
     ProjectDir wrong({.pargen = pargen_for_broker(broker.port(0), "not-" + password)});
     const ToolRun refused = try_({"mqtt", wrong.dir().string()});
@@ -134,6 +159,166 @@ TEST(TryCommand, MqttConnectsAndListens) {
     EXPECT_NE(refused.out.find("\nfailed: the broker refused the connection: "), std::string::npos)
         << refused.out;
     EXPECT_EQ((refused.out + refused.err).find(password), std::string::npos);
+}
+
+// Listening says what became of each topic and of the connection, and succeeds only when every
+// topic was subscribed and the connection held for the whole time.
+TEST(TryCommand, MqttListenNamesWhatFailed) {
+    if (!mosquitto_installed())
+        GTEST_SKIP() << "the mosquitto broker is not installed (" << Mosquitto_Binary
+                     << "); scripts/setup.sh installs it";
+    LoopbackBroker broker({{refusing_subscriptions_lines()}},
+                          {{"dynsec.json", refusing_subscriptions_config("plant/secret/#")}}, "gateway", "x");
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    const std::string pargen = pargen_for_broker(broker.port(0), "");
+    auto take_identifier = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{500});
+        mosquitto* other = mosquitto_new("gw-test", true, nullptr);
+        mosquitto_connect(other, "127.0.0.1", broker.port(0), 30);
+        for (int i = 0; i < 5; ++i)
+            mosquitto_loop(other, 50, 1);
+        mosquitto_disconnect(other);
+        mosquitto_destroy(other);
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> topics; ///< the topic document, if any
+        std::function<void()> meanwhile;
+        const char* listen; ///< seconds
+        int code;
+        std::vector<std::string> lines; ///< lines the output holds, in this order
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a topic refused and one that is no filter",
+         topics_doc(
+             {}, {subscribe_row("plant/cmd"), subscribe_row("plant/secret/#"), subscribe_row("plant/#/x")}),
+         {},
+         "1",
+         Exit_Failed,
+         {"connected in ",
+          "not subscribed to \"plant/secret/#\": the broker refused it (its access rules may not allow this "
+          "client "
+          "to read it)",
+          "not subscribed to \"plant/#/x\": not a valid MQTT topic filter (\"#\" stands only as the last "
+          "level, "
+          "\"+\" only as a whole level)",
+          "listening 1 s to 1 topic...", "listened 1 s to 1 of 3 topics; 2 not subscribed (above)"},
+         ""},
+        {"every topic refused",
+         topics_doc({}, {subscribe_row("plant/secret/a")}),
+         {},
+         "1",
+         Exit_Failed,
+         {"connected in ", "not subscribed to \"plant/secret/a\": ",
+          "failed: none of the subscribe table's topics was subscribed"},
+         ""},
+        {"another client takes the identifier",
+         topics_doc({}, {subscribe_row("plant/cmd")}),
+         take_identifier,
+         "3",
+         Exit_Failed,
+         {"connected in ", "listening 3 s to 1 topic...", "failed: connection lost after "},
+         ""},
+        {"no topic document", std::nullopt, {}, "1", Exit_Failed, {}, "MQTT_Set_Topic.xml"},
+        {"no subscribe topic",
+         topics_doc({}, {}),
+         {},
+         "1",
+         Exit_Failed,
+         {"connected in ", "failed: the subscribe table has no topic to listen to"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        ProjectDir project({.pargen = pargen, .topics = c.topics});
+        std::thread meanwhile(c.meanwhile ? c.meanwhile : [] {});
+        const auto started = std::chrono::steady_clock::now();
+        const ToolRun r = try_({"mqtt", project.dir().string(), "--listen", c.listen});
+        meanwhile.join();
+        EXPECT_EQ(r.code, c.code) << c.name << ":\n" << r.out << r.err;
+        std::size_t from = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t at = r.out.find("\n" + line, from);
+            EXPECT_NE(at, std::string::npos) << c.name << ": no line \"" << line << "\" in order in\n"
+                                             << r.out;
+            from = at == std::string::npos ? from : at + 1;
+        }
+        if (c.lines.empty()) {
+            EXPECT_TRUE(r.out.empty()) << c.name << ": " << r.out;
+        }
+        if (!c.err.empty()) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.name << ": " << r.err;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{5}) << c.name;
+    }
+}
+
+// A value the test cannot use as the project holds it is changed for the test, and the output
+// says so once, with the value used; the gateway's own session is never kept by the test.
+TEST(TryCommand, ValuesChangedForTheTestAreSaidOnce) {
+    if (!mosquitto_installed())
+        GTEST_SKIP() << "the mosquitto broker is not installed (" << Mosquitto_Binary
+                     << "); scripts/setup.sh installs it";
+    LoopbackBroker broker({{{"allow_anonymous true"}}}, {}, "gateway", "x");
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    LoopbackModbusServer server;
+    struct Case {
+        const char* element;
+        const char* value;
+        const char* peer;
+        std::string note;       ///< empty: no note
+        const char* keep_alive; ///< what the broker gets
+    };
+    const std::vector<Case> cases = {
+        {"MQTT_Keep_Alive", "3", "mqtt",
+         "the keep-alive of 3 s is below the 5 s the test client can send; the test uses 5 s", "5"},
+        {"MQTT_Keep_Alive", "70000", "mqtt",
+         "the keep-alive of 70000 s is more than MQTT can carry (65535 s); the test uses 65535 s", "65535"},
+        {"MQTT_Keep_Alive", "0", "mqtt", "", "0"},
+        {"MQTT_Keep_Alive", "", "mqtt", "", "0"},
+        {"MQTT_Clean_Session", "0", "mqtt",
+         "the gateway keeps its session (Clean Session is off); the test starts a clean session and leaves "
+         "none "
+         "behind",
+         "30"},
+        {"Modbus_TCP_Master_TimeOut", "0", "modbus",
+         "the Modbus time-out of 0 ms cannot be waited for; the test uses 1 ms", ""},
+        {"Modbus_TCP_Master_TimeOut", "100000", "modbus",
+         "the Modbus time-out of 100000 ms is longer than a test waits for one answer; the test uses 60000 "
+         "ms",
+         ""},
+        {"Modbus_TCP_Master_TimeOut", "300", "modbus", "", ""},
+    };
+    for (const Case& c : cases) {
+        ParGenValues v = values_for_broker(broker.port(0), "");
+        if (std::string(c.element) == "MQTT_Clean_Session")
+            v[c.element].checked = false;
+        else
+            v[c.element].text = c.value;
+        ProjectDir project(
+            {.pargen = document_text(v),
+             .topics = std::nullopt,
+             .access = access_doc({read_rule(server.port(), "Holding Register", "0", "1")}, {})});
+        const std::size_t mark = broker.log_mark();
+        const ToolRun r = try_({c.peer, project.dir().string()});
+        const std::string what = std::string(c.element) + "=" + c.value;
+        EXPECT_EQ(r.code, Exit_Ok) << what << ":\n" << r.out << r.err;
+        std::size_t notes = 0;
+        for (std::size_t at = r.out.find("note: "); at != std::string::npos;
+             at = r.out.find("note: ", at + 1))
+            ++notes;
+        EXPECT_EQ(notes, c.note.empty() ? 0u : 1u) << what << ":\n" << r.out;
+        if (!c.note.empty()) {
+            EXPECT_NE(r.out.find("\nnote: " + c.note + "\n"), std::string::npos) << what << ":\n" << r.out;
+        }
+        if (std::string(c.peer) == "mqtt") {
+            // The broker got the keep-alive the note names, and always a clean session.
+            const std::string log = broker.log_since(mark, " disconnected");
+            EXPECT_NE(log.find(" as gw-test (p2, c1, k" + std::string(c.keep_alive) + ")"), std::string::npos)
+                << what << ":\n"
+                << log;
+        }
+    }
 }
 
 TEST(TryCommand, Arguments) {

@@ -4,6 +4,7 @@
 #include "test_support/temp_dir.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -81,6 +82,43 @@ TEST(QtMessageBoxes, ErrorListShowsEveryLine) {
     EXPECT_EQ(shown, lines);
     EXPECT_EQ(text, QStringLiteral("Nothing was imported."));
     EXPECT_TRUE(scrolls);
+}
+
+// A line longer than the box is shown whole, wrapped to the list's width, never cut off; the
+// lines can be copied.
+TEST(QtMessageBoxes, ErrorListWrapsLongLines) {
+    const QStringList lines = {
+        QStringLiteral(
+            "plant4.xlsx:publish!O14: this cell holds a number that a spreadsheet changed; type it as "
+            "text (the cell shows 1.23456789012346E+19, which is no longer the value that was typed, and "
+            "the import would take it as it shows)"),
+        QStringLiteral("Row 2, column Port: short")};
+    bool whole = false;
+    QString copied;
+    QTimer::singleShot(20, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto* list = box->findChild<QListWidget*>(QStringLiteral("LB_Lines"));
+        ASSERT_NE(list, nullptr);
+        box->resize(420, 300);
+        QApplication::processEvents();
+        const int width = list->viewport()->width();
+        whole = true;
+        for (int i = 0; i < list->count(); ++i) {
+            const QRect shown = list->visualRect(list->model()->index(i, 0));
+            const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, shown.width(), 10000),
+                                                                  Qt::TextWordWrap, list->item(i)->text());
+            whole = whole && shown.right() <= width && shown.height() >= needed.height();
+        }
+        list->setFocus();
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(list, &copy);
+        copied = QApplication::clipboard()->text();
+        click_ok(box);
+    });
+    QtMessageBoxes().errorList(nullptr, QStringLiteral("Nothing was imported."), lines);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(copied, lines.join(QLatin1Char('\n')));
 }
 
 // A question whose Yes throws work away has No as its default button: Enter answers No.

@@ -23,8 +23,34 @@ namespace kt::test {
 inline constexpr const char* Mosquitto_Binary = "/usr/sbin/mosquitto";
 inline constexpr const char* Mosquitto_Passwd_Binary = "/usr/bin/mosquitto_passwd";
 
+/// mosquitto's plugin of access rules that can refuse a subscription (its plain access list grants
+/// every subscription and filters on delivery); empty when it is not installed.
+inline std::filesystem::path dynamic_security_plugin() {
+    std::error_code ec;
+    for (const auto& dir : std::filesystem::directory_iterator("/usr/lib", ec)) {
+        const std::filesystem::path plugin = dir.path() / "mosquitto_dynamic_security.so";
+        if (std::filesystem::exists(plugin, ec))
+            return plugin;
+    }
+    return {};
+}
+
+/// The listener lines and configuration (file DIR/dynsec.json) of anonymous clients that may do
+/// everything but subscribe to `refused` (a pattern).
+inline std::vector<std::string> refusing_subscriptions_lines() {
+    return {"allow_anonymous true", "plugin " + dynamic_security_plugin().string(),
+            "plugin_opt_config_file DIR/dynsec.json"};
+}
+inline std::string refusing_subscriptions_config(const std::string& refused) {
+    return R"({"defaultACLAccess": {"publishClientSend": true, "publishClientReceive": true, "subscribe": true,
+ "unsubscribe": true}, "clients": [], "groups": [{"groupname": "anonymous", "roles": [{"rolename": "limited"}]}],
+ "roles": [{"rolename": "limited", "acls": [{"acltype": "subscribePattern", "topic": ")" +
+           refused + R"(", "priority": 0, "allow": false}]}], "anonymousGroup": "anonymous"})";
+}
+
 inline bool mosquitto_installed() {
-    return std::filesystem::exists(Mosquitto_Binary) && std::filesystem::exists(Mosquitto_Passwd_Binary);
+    return std::filesystem::exists(Mosquitto_Binary) && std::filesystem::exists(Mosquitto_Passwd_Binary) &&
+           !dynamic_security_plugin().empty();
 }
 
 /// Starts a program with `args` (no shell), its output to `log`; returns its process id or -1.
@@ -42,17 +68,6 @@ inline pid_t spawn_program(const std::vector<std::string>& args, const std::file
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
-}
-
-inline bool port_open(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return open;
 }
 
 class LoopbackBroker {
@@ -108,11 +123,10 @@ public:
     LoopbackBroker(const LoopbackBroker&) = delete;
     LoopbackBroker& operator=(const LoopbackBroker&) = delete;
 
+    /// The broker runs and listens: it says "running" once every listener is open. (A test
+    /// connection to find out would be in the log as a client that said nothing.)
     bool ready() const {
-        for (const Listener& l : listeners_)
-            if (!port_open(l.port))
-                return false;
-        return pid_ > 0;
+        return pid_ > 0 && kill(pid_, 0) == 0 && log().find(" running\n") != std::string::npos;
     }
     int port(std::size_t listener) const { return listeners_.at(listener).port; }
     void write(const std::string& name, const std::string& bytes) {
@@ -123,6 +137,20 @@ public:
     std::string log() const {
         Result<std::string> text = read_file(log_path(), Test_Read_Limit);
         return text ? *text : std::string();
+    }
+    /// Where the log ends now, for log_since.
+    std::size_t log_mark() const { return log().size(); }
+    /// What the broker logged after `mark`, once it holds `until` (or after 3 s without it).
+    std::string log_since(std::size_t mark, const std::string& until = {}) const {
+        std::string text;
+        for (int i = 0; i < 60; ++i) {
+            text = log();
+            text = mark < text.size() ? text.substr(mark) : std::string();
+            if (until.empty() || text.find(until) != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds{50});
+        }
+        return text;
     }
 
 private:
