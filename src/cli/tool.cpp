@@ -37,7 +37,8 @@ constexpr Command commands[] = {
     {"compile", "compile [--force] PROJECT_DIR",
      "check the project, then write its bank files\n"
      "checks the project as 'check' does, then compiles it into PROJECT_DIR/bin/bank1.bin and\n"
-     "bank2.bin; a project that fails a check is compiled only with --force",
+     "bank2.bin; a project that fails a check is compiled only with --force, and not at all when\n"
+     "the compile itself refuses it",
      cmd_compile},
     {"check", "check [--all] PROJECT_DIR",
      "check the documents as the editors do on OK\n"
@@ -61,9 +62,10 @@ constexpr Command commands[] = {
     {"import", "import PROJECT_DIR TABLE|--all FILE",
      "replace a rule table with the rules of a CSV file or a workbook\n"
      "checks every rule as the table's window does on OK first; on any problem nothing is\n"
-     "written and each is printed as FILE:ROW:COLUMN: message (FILE:SHEET!CELL: message for a\n"
-     "workbook, FILE.xlsx); with --all every table from its sheet of a workbook. A cell that a\n"
-     "spreadsheet made a number (but an integer of up to 15 digits), a date or a formula is refused",
+     "written and each is printed as FILE: line L (row R), column COLUMN: message, R being the\n"
+     "rule's row in the grid (FILE: SHEET!CELL (row R): message for a workbook, FILE.xlsx); with\n"
+     "--all every table from its sheet of a workbook. A cell that a spreadsheet made a number (but\n"
+     "an integer of up to 15 digits), a date or a formula is refused",
      cmd_import},
     {"history", "history PROJECT_DIR [--device ADDRESS]",
      "list the hand-offs to the updater\n"
@@ -89,8 +91,8 @@ constexpr Command commands[] = {
      "rule once from its device (with --rule N only the rule of row N), one device at a time with\n"
      "the project's Modbus time-out, and prints one line a rule: the values (registers in decimal\n"
      "and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0 when\n"
-     "every rule was read. Write rules are never executed. Only the addresses the project names\n"
-     "are contacted",
+     "every rule was read. A rule that 'check' refuses is not tried. Write rules are never\n"
+     "executed. Only the addresses the project names are contacted",
      cmd_try},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"
