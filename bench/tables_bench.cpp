@@ -55,16 +55,31 @@ struct Loaded {
 void ValidateTopics(benchmark::State& state) {
     const Loaded l;
     for (auto _ : state)
-        benchmark::DoNotOptimize(check_before_saving(l.publish, l.subscribe).has_value());
+        benchmark::DoNotOptimize(check_topic_tables(l.publish, l.subscribe).has_value());
 }
 BENCHMARK(ValidateTopics)->Unit(benchmark::kMillisecond);
 
 void ValidateAccess(benchmark::State& state) {
     const Loaded l;
     for (auto _ : state)
-        benchmark::DoNotOptimize(check_before_saving(l.read, l.write).has_value());
+        benchmark::DoNotOptimize(check_access_tables(l.read, l.write).has_value());
 }
 BENCHMARK(ValidateAccess)->Unit(benchmark::kMillisecond);
+
+// What OK runs: the key gaps and the values the cells cannot show, then the checks above.
+void CheckTopicsBeforeSaving(benchmark::State& state) {
+    const Loaded l;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check_before_saving(l.publish, l.subscribe).has_value());
+}
+BENCHMARK(CheckTopicsBeforeSaving)->Unit(benchmark::kMillisecond);
+
+void CheckAccessBeforeSaving(benchmark::State& state) {
+    const Loaded l;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check_before_saving(l.read, l.write).has_value());
+}
+BENCHMARK(CheckAccessBeforeSaving)->Unit(benchmark::kMillisecond);
 
 void SaveTopics(benchmark::State& state) {
     const Loaded l;
