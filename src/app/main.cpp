@@ -119,10 +119,11 @@ int main(int argc, char** argv) {
         if (modbus_set_access->loadDocument())
             modbus_set_access->exec();
     };
-    editors.checkProject =
-        [&main_window](const std::filesystem::path& project) -> std::optional<std::string> {
+    editors.checkProject = [&main_window](const std::filesystem::path& project) -> kt::ProjectVerdict {
         const kt::Result<kt::ProjectCheck> check = kt::check_project(project, main_window.texts());
-        return check ? kt::first_failure(*check) : check.error().message;
+        if (!check)
+            return {check.error().message, check.error().message};
+        return {kt::first_failure(*check), kt::compile_refusal(*check, project)};
     };
     editors.certificateWarnings = [&main_window](const std::filesystem::path& project) {
         const kt::DocumentFindings found =

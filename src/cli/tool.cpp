@@ -39,7 +39,8 @@ constexpr Command commands[] = {
     {"compile", "compile [--force] PROJECT_DIR",
      "check the project, then write its bank files\n"
      "checks the project as 'check' does, then compiles it into PROJECT_DIR/bin/bank1.bin and\n"
-     "bank2.bin; a project that fails a check is compiled only with --force",
+     "bank2.bin; a project that fails a check is compiled only with --force, and not at all when\n"
+     "the compile itself refuses it",
      cmd_compile},
     {"check", "check [--all] PROJECT_DIR",
      "check the documents as the editors do on OK\n"
@@ -63,9 +64,10 @@ constexpr Command commands[] = {
     {"import", "import PROJECT_DIR TABLE|--all FILE",
      "replace a rule table with the rules of a CSV file or a workbook\n"
      "checks every rule as the table's window does on OK first; on any problem nothing is\n"
-     "written and each is printed as FILE:ROW:COLUMN: message (FILE:SHEET!CELL: message for a\n"
-     "workbook, FILE.xlsx); with --all every table from its sheet of a workbook. A cell that a\n"
-     "spreadsheet made a number (but an integer of up to 15 digits), a date or a formula is refused",
+     "written and each is printed as FILE: line L (row R), column COLUMN: message, R being the\n"
+     "rule's row in the grid (FILE: SHEET!CELL (row R): message for a workbook, FILE.xlsx); with\n"
+     "--all every table from its sheet of a workbook. A cell that a spreadsheet made a number (but\n"
+     "an integer of up to 15 digits), a date or a formula is refused",
      cmd_import},
     {"history", "history PROJECT_DIR [--device ADDRESS]",
      "list the hand-offs to the updater\n"
@@ -93,9 +95,9 @@ constexpr Command commands[] = {
      "read rule once from its device (with --rule N only the rule of row N), one device at a time\n"
      "with the project's Modbus time-out, and prints one line a rule: the values (registers in\n"
      "decimal and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0\n"
-     "when every rule was read. A value the test uses otherwise than configured (a keep-alive below\n"
-     "5 s, a time-out of 0) is said in a note. Write rules are never executed. Only the addresses\n"
-     "the project names are contacted",
+     "when every rule was read; a rule that 'check' refuses is not tried. A value the test uses\n"
+     "otherwise than configured (a keep-alive below 5 s, a time-out of 0) is said in a note. Write\n"
+     "rules are never executed. Only the addresses the project names are contacted",
      cmd_try},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"

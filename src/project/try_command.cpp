@@ -8,6 +8,8 @@
 #include "params/pargen_net.h"
 #include "project/access_probe.h"
 #include "shell/project_layout.h"
+#include "shell/text_table.h"
+#include "tables/table_check.h"
 #include "tables/table_documents.h"
 
 #include <algorithm>
@@ -138,19 +140,19 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
 }
 
 int try_modbus(const ToolCall& call, const fs::path& project, int only_rule) {
-    const Result<AccessDocument> access = load_access_document(project / ModbusTCPM_SetAccess_File);
+    const Result<AccessGrids> access = load_access_grids(project);
     if (!access) {
         call.err << "kt40551 try modbus: " << access.error().message << "\n";
         return Exit_Failed;
     }
-    if (only_rule > 0 && static_cast<std::size_t>(only_rule) > access->read.size()) {
+    if (only_rule > access->read.rule_count()) {
         call.err << "kt40551 try modbus: the read table has no rule " << only_rule << " (it has "
-                 << access->read.size() << ")\n";
+                 << access->read.rule_count() << ")\n";
         return Exit_Usage;
     }
     const AdjustedValue configured = read_modbus_timeout(project / ParGen_File);
     const std::chrono::milliseconds timeout{configured.used};
-    const std::vector<RuleToTry> rules = read_rules_to_try(access->read, only_rule);
+    const std::vector<RuleToTry> rules = read_rules_to_try(access->read, TextTable(), only_rule);
     call.out << "Modbus read rules, one read each with the time-out of " << timeout.count()
              << " ms; write rules are never tried\n";
     if (!configured.note.empty())

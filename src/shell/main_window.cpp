@@ -272,21 +272,29 @@ void TFVeltranoFirmWare::Open_Project() {
 void TFVeltranoFirmWare::Update_Device() {
     if (!editors_.compileProject)
         return;
-    // A project that fails a check is compiled only when the user says so.
-    std::optional<std::string> failure;
+    // A project that fails a check is compiled only when the user says so, and only when the
+    // compile can take it at all.
+    ProjectVerdict verdict;
     if (const Status checked = within_memory("check the project",
                                              [&] {
                                                  if (editors_.checkProject)
-                                                     failure = editors_.checkProject(state_.Path_Conf);
+                                                     verdict = editors_.checkProject(state_.Path_Conf);
                                                  return Status::success();
                                              });
         !checked) {
         platform_.boxes.error(this, QString::fromStdString(checked.error().message));
         return;
     }
-    if (failure) {
+    if (verdict.refusal) {
+        platform_.boxes.error(
+            this, QStringLiteral("The project cannot be compiled:\n\n%1\n\nNo bank file was written. Correct "
+                                 "the project and try again.")
+                      .arg(QString::fromStdString(*verdict.refusal)));
+        return;
+    }
+    if (verdict.failure) {
         const QString question = QStringLiteral("The project fails a check:\n\n%1\n\nCompile it anyway?")
-                                     .arg(QString::fromStdString(*failure));
+                                     .arg(QString::fromStdString(*verdict.failure));
         if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
             return;
     }

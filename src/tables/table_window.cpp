@@ -18,8 +18,6 @@
 
 namespace kt {
 
-namespace {} // namespace
-
 TableWindow::TableWindow(AppState& state, const TextTable& texts, Platform platform, RowClipboard& clipboard,
                          QWidget* parent)
     : QDialog(parent), state_(state), texts_(texts), platform_(platform), clipboard_(clipboard) {}
@@ -122,16 +120,20 @@ bool TableWindow::showFailure(const std::optional<TableFailure>& failure) {
     if (!failure)
         return false;
     platform_.boxes.error(this, QString::fromStdString(failure_message(texts_, *failure)));
-    // The failing cell becomes current on its page. A page that the working mode hides (the
-    // write rules in mode 0, which are still checked and saved) is shown for the rest of this
-    // showing, or the rule could be neither corrected nor cleared.
+    // The failing cell becomes current on its page. A page or a column that the working mode
+    // hides (the write rules in mode 0, which are still checked and saved; a stored value that
+    // its cell cannot show) is shown for the rest of this showing, or the value could be
+    // neither corrected nor cleared.
     for (int p = 0; p < 2; ++p) {
         if (grids_[static_cast<std::size_t>(p)]->desc().id != failure->table)
             continue;
+        TableGrid* view = views_[static_cast<std::size_t>(p)];
         PageControl1->setTabVisible(p, true);
         PageControl1->setCurrentIndex(p);
-        views_[static_cast<std::size_t>(p)]->setCurrentCell(failure->cell);
-        views_[static_cast<std::size_t>(p)]->setFocus();
+        if (!view->columnShown(failure->cell.column))
+            view->setColumnHidden(failure->cell.column, false);
+        view->setCurrentCell(failure->cell);
+        view->setFocus();
     }
     return true;
 }

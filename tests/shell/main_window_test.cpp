@@ -169,23 +169,27 @@ TEST_F(MainWindow, EditorButtonsNeedAnActiveProject) {
     EXPECT_TRUE(fake.boxes_shown.empty());
 }
 
-// "Update Device UDP" checks the project first and asks before compiling one that fails.
+// "Update Device UDP" checks the project first and asks before compiling one that fails; one
+// that the compile itself refuses is not offered for compiling at all.
 TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
     start();
     fs::create_directories(window->state().Path_Projects / "P");
     activate_project(window->state(), "P");
     const std::string failure =
         "ParGen.xml: E_Ethernet_IP3: Error Ethernet!! IP Address 3 must be between 0 and 255";
+    const std::string refusal =
+        "MQTT_Set_Topic.xml, \"MQTT_Publish\" row 1: the attribute \"QoS\" is \"\", which is not a number.";
     struct Case {
         const char* name;
-        std::optional<std::string> check;
+        ProjectVerdict check;
         std::optional<MessageBoxes::Answer> answer; ///< nothing: no question may be asked
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"passes", std::nullopt, std::nullopt, {"check P", "compile P", "updateDevice"}},
-        {"fails, No", failure, MessageBoxes::Answer::No, {"check P"}},
-        {"fails, Yes", failure, MessageBoxes::Answer::Yes, {"check P", "compile P", "updateDevice"}},
+        {"passes", {std::nullopt}, std::nullopt, {"check P", "compile P", "updateDevice"}},
+        {"fails, No", {failure}, MessageBoxes::Answer::No, {"check P"}},
+        {"fails, Yes", {failure}, MessageBoxes::Answer::Yes, {"check P", "compile P", "updateDevice"}},
+        {"cannot be compiled", {failure, refusal}, std::nullopt, {"check P"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> calls;
@@ -206,6 +210,16 @@ TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
             fake.answers.push_back(*c.answer);
         click("Btn_CreateBin");
         EXPECT_EQ(calls, c.calls) << c.name;
+        if (c.check.refusal) {
+            // No question: the reason, and that nothing was written.
+            ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.name;
+            EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+            EXPECT_EQ(fake.boxes_shown[0].text,
+                      QStringLiteral("The project cannot be compiled:\n\n") +
+                          QString::fromStdString(refusal) +
+                          QStringLiteral("\n\nNo bank file was written. Correct the project and try again."));
+            continue;
+        }
         if (!c.answer) {
             EXPECT_TRUE(fake.boxes_shown.empty()) << c.name;
             continue;
@@ -218,7 +232,7 @@ TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
     // The pre-flight of the TLS files warns and the compile goes on.
     std::vector<std::string> calls;
     Editors editors;
-    editors.checkProject = [](const fs::path&) { return std::optional<std::string>(); };
+    editors.checkProject = [](const fs::path&) { return ProjectVerdict{}; };
     editors.certificateWarnings = [](const fs::path&) {
         return std::vector<std::string>{"client certificate \"gw.pem\": expired on 2026-01-02"};
     };
