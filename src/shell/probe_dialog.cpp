@@ -1,5 +1,6 @@
 #include "shell/probe_dialog.h"
 
+#include "shell/button_keys.h"
 #include "shell/window_style.h"
 
 #include <QLabel>
@@ -57,6 +58,7 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
     body->addWidget(M_Probe_Lines, 1);
     layout->addLayout(body, 1);
     layout->addWidget(P_Button);
+    press_buttons_on_enter(this);
 }
 
 ProbeDialog::~ProbeDialog() {
