@@ -259,7 +259,8 @@ void TableGrid::setCurrentCell(CellPos cell) {
     const QModelIndex index = model_->cellIndex(cell.row, cell.column);
     if (!index.isValid())
         return;
-    setCurrentIndex(index);
+    // The cell alone is selected, whatever keys are held: this is a move made by the program.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
 }
 

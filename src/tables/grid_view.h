@@ -58,7 +58,7 @@ public:
 
     /// The current cell; row 0 when there is none.
     CellPos currentCell() const;
-    /// Makes a cell current and scrolls it into view.
+    /// Makes a cell current, the only one selected, and scrolls it into view.
     void setCurrentCell(CellPos cell);
 
     /// Grid_DblClick_AutoSize: sizes the column when the row is the header row and sizing is on.

@@ -205,25 +205,23 @@ void TableEditing::showStep(int p, const GridEdit& edit) {
     if (edit.moves_rows() || edit.changes_origins())
         w_.rowsMoved(p);
     w_.PageControl1->setCurrentIndex(p);
-    // What the step changed is selected: its cells, or the first row it moved.
+    // What the step changed is selected: the block of its cells, or the first row it moved.
     const Grid& g = w_.grid(p);
+    const std::vector<GridEdit::Cell> cells = edit.cells();
     CellBlock block{edit.first_row(), edit.last_row(), {}};
-    int first = INT_MAX;
-    int last = 0;
-    for (const GridEdit::Cell& cell : edit.cells())
-        if (g.shown(cell.column) && cell.column > 0) {
+    if (!edit.moves_rows() && !cells.empty()) {
+        int first = INT_MAX;
+        int last = 0;
+        for (const GridEdit::Cell& cell : cells) {
             first = std::min(first, cell.column);
             last = std::max(last, cell.column);
         }
-    for (const int c : g.shown_columns())
-        if (c >= first && c <= last)
-            block.columns.push_back(c);
-    if (block.columns.empty()) {
-        const CellPos current = w_.view(p)->currentCell();
-        block = {edit.first_row(),
-                 edit.first_row(),
-                 {current.column >= 1 ? current.column : g.shown_columns().front()}};
+        for (const int c : g.shown_columns())
+            if (c >= first && c <= last)
+                block.columns.push_back(c);
     }
+    if (block.columns.empty())
+        block = {edit.first_row(), edit.first_row(), g.shown_columns()};
     selectBlock(p, block);
 }
 
