@@ -10,7 +10,7 @@ KT_PACKAGES=(
     libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     mosquitto
-    xvfb openbox xdotool x11-utils
+    xvfb openbox xdotool x11-utils xclip
 )
 
 # What scripts/package.sh needs besides: dpkg-shlibdeps for the package's dependencies, lintian

@@ -108,6 +108,8 @@ void TableWindow::showGrids(std::unique_ptr<Grid> first, std::unique_ptr<Grid> s
         views_[p]->verticalScrollBar()->setValue(0);
     }
     PageControl1->setCurrentIndex(0);
+    // A keyboard user starts in the first table.
+    views_[0]->setFocus();
     copy_flags_.clear();
     editing_->reset();
 }
