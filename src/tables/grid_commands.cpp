@@ -50,6 +50,18 @@ void finish(const Grid& grid, EditPlan& plan, bool check_rules) {
     }
 }
 
+// A value a command puts into a cell: refused when the cell does not take it, else set where it
+// changes the cell. False when refused.
+bool offer(const Grid& grid, const CellRules& rules, EditPlan& plan, CellPos cell, const std::string& value) {
+    if (std::optional<std::string> why = rules.problem(cell.column, value)) {
+        plan.refused.push_back({cell, value, std::move(*why)});
+        return false;
+    }
+    if (value != grid.cell(cell.row, cell.column))
+        plan.edit.set_cell(cell.row, cell.column, value);
+    return true;
+}
+
 bool access_table(const Grid& grid) {
     return grid.desc().id == TableId::ModbusRead || grid.desc().id == TableId::ModbusWrite;
 }
@@ -174,11 +186,7 @@ EditPlan paste_block(const Grid& grid, const TextTable& texts, CellPos at, const
             if (static_cast<std::size_t>(j % width) >= values.size())
                 continue;
             const int c = plan.target.columns[static_cast<std::size_t>(j)];
-            const std::string& value = values[static_cast<std::size_t>(j % width)];
-            if (std::optional<std::string> why = rules.problem(c, value))
-                plan.refused.push_back({{r, c}, value, std::move(*why)});
-            else if (value != grid.cell(r, c))
-                plan.edit.set_cell(r, c, value);
+            offer(grid, rules, plan, {r, c}, values[static_cast<std::size_t>(j % width)]);
         }
     }
     finish(grid, plan, false);
@@ -212,13 +220,8 @@ EditPlan fill_down(const Grid& grid, const CellBlock& block, const CellRules& ru
     }
     plan.target = block;
     for (int r = from_above ? block.top : block.top + 1; r <= block.bottom; ++r)
-        for (const int c : block.columns) {
-            const std::string& value = grid.cell(source, c);
-            if (std::optional<std::string> why = rules.problem(c, value))
-                plan.refused.push_back({{r, c}, value, std::move(*why)});
-            else if (value != grid.cell(r, c))
-                plan.edit.set_cell(r, c, value);
-        }
+        for (const int c : block.columns)
+            offer(grid, rules, plan, {r, c}, grid.cell(source, c));
     finish(grid, plan, true);
     return plan;
 }
@@ -299,13 +302,10 @@ EditPlan fill_series(const Grid& grid, const CellBlock& block, std::span<const S
                 failed = true;
                 continue;
             }
-            if (std::optional<std::string> why = rules.problem(step.column, *value)) {
-                plan.refused.push_back({{r, step.column}, *value, std::move(*why)});
+            if (!offer(grid, rules, plan, {r, step.column}, *value)) {
                 failed = true;
                 continue;
             }
-            if (*value != grid.cell(r, step.column))
-                plan.edit.set_cell(r, step.column, *value);
             next[static_cast<std::size_t>(step.column)] = std::move(*value);
         }
         // Once a row fails, the rows after it would only repeat the failure.

@@ -167,28 +167,18 @@ void EditHistory::push(int page, GridEdit edit) {
     }
 }
 
-const EditHistory::Step* EditHistory::undo(std::span<Grid* const> grids) {
-    if (done_.empty())
+const EditHistory::Step* EditHistory::shift(std::deque<Step>& from, std::deque<Step>& to,
+                                            std::span<Grid* const> grids) {
+    if (from.empty())
         return nullptr;
-    Step step = std::move(done_.back());
-    done_.pop_back();
+    Step step = std::move(from.back());
+    from.pop_back();
+    // A step holds other texts once toggled, so its size is counted again.
     bytes_ -= step_bytes(step);
     step.edit.toggle(*grids[static_cast<std::size_t>(step.page)]);
     bytes_ += step_bytes(step);
-    undone_.push_back(std::move(step));
-    return &undone_.back();
-}
-
-const EditHistory::Step* EditHistory::redo(std::span<Grid* const> grids) {
-    if (undone_.empty())
-        return nullptr;
-    Step step = std::move(undone_.back());
-    undone_.pop_back();
-    bytes_ -= step_bytes(step);
-    step.edit.toggle(*grids[static_cast<std::size_t>(step.page)]);
-    bytes_ += step_bytes(step);
-    done_.push_back(std::move(step));
-    return &done_.back();
+    to.push_back(std::move(step));
+    return &to.back();
 }
 
 void EditHistory::drop_newest() {

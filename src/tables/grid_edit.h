@@ -107,9 +107,9 @@ public:
 
     /// Takes back the newest step on its page's grid (`grids` by page); the step, or nullptr
     /// when there is none.
-    const Step* undo(std::span<Grid* const> grids);
+    const Step* undo(std::span<Grid* const> grids) { return shift(done_, undone_, grids); }
     /// Applies the newest undone step again; the step, or nullptr when there is none.
-    const Step* redo(std::span<Grid* const> grids);
+    const Step* redo(std::span<Grid* const> grids) { return shift(undone_, done_, grids); }
 
     /// Forgets the newest step without taking it back (its change was taken back already).
     void drop_newest();
@@ -122,11 +122,13 @@ public:
 
 private:
     static std::size_t step_bytes(const Step& step) { return sizeof(Step) + step.edit.bytes(); }
+    /// Toggles the newest step of `from` and makes it the newest of `to`.
+    const Step* shift(std::deque<Step>& from, std::deque<Step>& to, std::span<Grid* const> grids);
 
     std::size_t max_bytes_;
     std::size_t bytes_ = 0;
     std::deque<Step> done_;
-    std::vector<Step> undone_;
+    std::deque<Step> undone_;
 };
 
 } // namespace kt

@@ -39,6 +39,8 @@ TableEditing::TableEditing(TableWindow& window) : QObject(&window), w_(window) {
     connect(find_bar_, &FindBar::replaceAll, this, &TableEditing::replaceAll);
     connect(find_bar_, &FindBar::searchChanged, this, &TableEditing::updateFindCount);
     connect(find_bar_, &FindBar::closed, this, [this] { w_.view(page())->setFocus(); });
+    // The count is of the table on the page shown.
+    connect(w_.PageControl1, &QTabWidget::currentChanged, this, &TableEditing::updateFindCount);
 
     using K = QKeySequence;
     const auto in_grid = Qt::WidgetShortcut;
@@ -134,10 +136,13 @@ bool TableEditing::handleKey(QKeyEvent* event) {
     const QKeySequence pressed(event->keyCombination());
     const QKeySequence plain(
         QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event->key())));
+    // The key of an entry that cannot run now (Undo with nothing to undo) is taken all the same,
+    // so that it never reaches the grid as a character to edit with.
     for (QAction* a : actions_)
         for (const QKeySequence& key : a->shortcuts())
-            if (a->isEnabled() && (key == pressed || key == plain)) {
-                a->trigger();
+            if (key == pressed || key == plain) {
+                if (a->isEnabled())
+                    a->trigger();
                 return true;
             }
     return false;
@@ -183,18 +188,17 @@ void TableEditing::updateUndoActions() {
 }
 
 void TableEditing::undo() {
-    w_.view(page())->finishEditing();
-    std::array<Grid*, 2> grids = {&w_.grid(0), &w_.grid(1)};
-    if (const EditHistory::Step* step = history_.undo(grids))
-        showStep(step->page, step->edit);
-    updateUndoActions();
-    updateFindCount();
+    moveThroughHistory(&EditHistory::undo);
 }
 
 void TableEditing::redo() {
+    moveThroughHistory(&EditHistory::redo);
+}
+
+void TableEditing::moveThroughHistory(const EditHistory::Step* (EditHistory::*move)(std::span<Grid* const>)) {
     w_.view(page())->finishEditing();
-    std::array<Grid*, 2> grids = {&w_.grid(0), &w_.grid(1)};
-    if (const EditHistory::Step* step = history_.redo(grids))
+    const std::array<Grid*, 2> grids = {&w_.grid(0), &w_.grid(1)};
+    if (const EditHistory::Step* step = (history_.*move)(grids))
         showStep(step->page, step->edit);
     updateUndoActions();
     updateFindCount();
@@ -316,17 +320,31 @@ std::vector<int> TableEditing::selectedRows() const {
     return rows;
 }
 
-void TableEditing::copyBlock() {
+std::optional<CellBlock> TableEditing::blockFor(const QString& command) {
+    w_.view(page())->finishEditing();
     bool whole = false;
     const CellBlock block = selectedBlock(&whole);
     if (block.empty())
-        return;
+        return std::nullopt;
     if (!whole) {
-        w_.platform_.boxes.error(&w_, QStringLiteral("Copy takes one rectangular block of cells; the cells "
-                                                     "selected are not one."));
-        return;
+        w_.platform_.boxes.error(
+            &w_, QStringLiteral("%1 takes one rectangular block of cells; the cells selected are not one.")
+                     .arg(command));
+        return std::nullopt;
     }
-    QGuiApplication::clipboard()->setText(qs(tab_text(block_texts(w_.grid(page()), block))));
+    return block;
+}
+
+void TableEditing::applyPlan(int p, const QString& what, EditPlan plan) {
+    if (refused(what, plan))
+        return;
+    apply(p, std::move(plan.edit));
+    selectBlock(p, plan.target);
+}
+
+void TableEditing::copyBlock() {
+    if (const std::optional<CellBlock> block = blockFor(QStringLiteral("Copy")))
+        QGuiApplication::clipboard()->setText(qs(tab_text(block_texts(w_.grid(page()), *block))));
 }
 
 void TableEditing::pasteBlock() {
@@ -341,12 +359,8 @@ void TableEditing::pasteBlock() {
         whole && current.row >= selected.top && current.row <= selected.bottom &&
         std::find(selected.columns.begin(), selected.columns.end(), current.column) != selected.columns.end();
     const CellPos at = in_selection ? CellPos{selected.top, selected.columns.front()} : current;
-    EditPlan plan =
-        paste_block(w_.grid(p), w_.texts_, at, block, rules(p), in_selection ? selected : CellBlock{});
-    if (refused(QStringLiteral("pasted"), plan))
-        return;
-    apply(p, std::move(plan.edit));
-    selectBlock(p, plan.target);
+    applyPlan(p, QStringLiteral("pasted"),
+              paste_block(w_.grid(p), w_.texts_, at, block, rules(p), in_selection ? selected : CellBlock{}));
 }
 
 void TableEditing::clearCells() {
@@ -362,50 +376,28 @@ void TableEditing::clearCells() {
 
 void TableEditing::fillDown() {
     const int p = page();
-    w_.view(p)->finishEditing();
-    bool whole = false;
-    const CellBlock block = selectedBlock(&whole);
-    if (block.empty())
-        return;
-    if (!whole) {
-        w_.platform_.boxes.error(&w_, QStringLiteral("Fill Down takes one rectangular block of cells; the "
-                                                     "cells selected are not one."));
-        return;
-    }
-    EditPlan plan = fill_down(w_.grid(p), block, rules(p));
-    if (refused(QStringLiteral("filled"), plan))
-        return;
-    apply(p, std::move(plan.edit));
-    selectBlock(p, plan.target);
+    if (const std::optional<CellBlock> block = blockFor(QStringLiteral("Fill Down")))
+        applyPlan(p, QStringLiteral("filled"), fill_down(w_.grid(p), *block, rules(p)));
 }
 
 void TableEditing::fillSeries() {
     const int p = page();
-    w_.view(p)->finishEditing();
-    bool whole = false;
-    const CellBlock block = selectedBlock(&whole);
-    if (block.empty())
+    const std::optional<CellBlock> block = blockFor(QStringLiteral("Fill Series"));
+    if (!block)
         return;
-    if (!whole) {
-        w_.platform_.boxes.error(&w_, QStringLiteral("Fill Series takes one rectangular block of cells; the "
-                                                     "cells selected are not one."));
-        return;
-    }
     const Grid& g = w_.grid(p);
-    if (block.height() < 2) {
-        refused(QStringLiteral("filled"), fill_series(g, block, {}, rules(p), w_.linkedTopics()));
-        return;
+    // The steps are asked for only where there are rows to fill.
+    std::optional<std::vector<SeriesColumn>> steps;
+    if (block->height() >= 2) {
+        if (!series_dialog_)
+            series_dialog_ = new FillSeriesDialog(w_.texts_, &w_);
+        steps = series_dialog_->choose(g, *block);
+        if (!steps)
+            return;
     }
-    if (!series_dialog_)
-        series_dialog_ = new FillSeriesDialog(w_.texts_, &w_);
-    const std::optional<std::vector<SeriesColumn>> steps = series_dialog_->choose(g, block);
-    if (!steps)
-        return;
-    EditPlan plan = fill_series(g, block, *steps, rules(p), w_.linkedTopics());
-    if (refused(QStringLiteral("filled"), plan))
-        return;
-    apply(p, std::move(plan.edit));
-    selectBlock(p, plan.target);
+    applyPlan(
+        p, QStringLiteral("filled"),
+        fill_series(g, *block, steps.value_or(std::vector<SeriesColumn>{}), rules(p), w_.linkedTopics()));
 }
 
 void TableEditing::openFind(bool replacing) {

@@ -83,12 +83,20 @@ private:
                        Qt::ShortcutContext context, void (TableEditing::*run)(), bool in_menu = true);
     void addSeparator();
     void updateUndoActions();
+    /// Undo or Redo (`move`), the step's page shown with what it changed.
+    void moveThroughHistory(const EditHistory::Step* (EditHistory::*move)(std::span<Grid* const>));
     /// The step's page shown with what it changed selected.
     void showStep(int page, const GridEdit& edit);
     /// Selects the cells of a block on a page and makes its first cell current.
     void selectBlock(int page, const CellBlock& block);
     /// Shows why a command changed nothing; false when it may go on.
     bool refused(const QString& what, const EditPlan& plan);
+    /// The selection as one block for a command, any open cell editor committed first; nothing
+    /// (once the box has said why) when the cells selected are no block.
+    std::optional<CellBlock> blockFor(const QString& command);
+    /// Applies a command's plan as one step with the cells it covers selected, or shows why it
+    /// changed nothing ("Nothing was `what`.").
+    void applyPlan(int page, const QString& what, EditPlan plan);
 
     int page() const;
     /// The selection of the active grid as one block of shown columns; `whole` says whether
