@@ -91,6 +91,8 @@ void measure_editing(kt::TableWindow& w, int runs) {
     for (int i = 0; i < runs; ++i) {
         grid->setCurrentCell({1, kt::PubCol::Topic});
         timed(paste, w.editing().action("Act_Paste"));
+        if (w.grid(0).cell(1024, kt::PubCol::Topic) != "plant/area7/boiler1024/temperature")
+            throw std::runtime_error("the block was not pasted");
         timed(undo, w.editing().action("Act_Undo"));
         timed(redo, w.editing().action("Act_Redo"));
         w.editing().action("Act_Undo")->trigger();
