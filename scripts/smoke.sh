@@ -46,7 +46,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb openbox xdotool xwininfo xprop; do
+for tool in Xvfb openbox xdotool xwininfo xprop xclip; do
     command -v "$tool" >/dev/null 2>&1 ||
         fail "$tool is missing; scripts/setup.sh installs it (source scripts/setup.sh; kt_install_packages)"
 done
@@ -56,6 +56,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/kt40551-smoke.XXXXXX")
 XVFB_PID=
 WM_PID=
 APP_PID=
+CLIP_PID=
 
 # Ends one process that this script started: politely, then after a bounded wait for good.
 stop_process() {
@@ -70,6 +71,7 @@ stop_process() {
     wait "$pid" 2>/dev/null || true
 }
 cleanup() {
+    stop_process "$CLIP_PID"
     stop_process "$APP_PID"
     stop_process "$WM_PID"
     stop_process "$XVFB_PID"
@@ -271,6 +273,55 @@ for entry in "218:$TOPICS_TITLE:MQTT_Set_Topic.xml" "262:$ACCESS_TITLE:ModbusTCP
     wait_file "$PROJECT_DIR/$document" "$title"
     main_answers
     step "$title: OK saved $document; the main window answers"
+done
+
+# The topic table by keyboard alone, twice (the second round finds the rows of the first): a
+# block that a spreadsheet put on the clipboard is pasted into the first grid, Delete clears
+# its texts and Ctrl+Z brings them back, Ctrl+F finds the second topic and Escape closes the
+# find bar; Ctrl+C of the cell found shows where the find went. Ctrl+PageDown and Ctrl+PageUp
+# change the page and back, Ctrl+Tab leaves the grid for OK, and Enter presses OK, which saves.
+TOPICS_DOCUMENT="$PROJECT_DIR/MQTT_Set_Topic.xml"
+clipboard_text() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+clipboard_holds() { [ "$(clipboard_text)" = "$1" ]; }
+clipboard_starts() { [[ "$(clipboard_text)" == "$1"* ]]; }
+for round in 1 2; do
+    click_at "$MAIN" 165 218
+    W=$(wait_window "$TOPICS_TITLE")
+    # xclip holds the block until the configurator takes the clipboard over.
+    printf 'plant/smoke1\tN\t0\tInt\t2\t0\r\nplant/smoke2\tN\t1\tInt\t2\t2\r\n' |
+        xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    CLIP_PID=$!
+    within_limit clipboard_starts plant/smoke1 || fail "xclip did not take the clipboard"
+    press "$W" ctrl+v
+    # The pasted block stays selected: Delete empties its texts, Ctrl+Z puts them back, and
+    # Ctrl+C of the block shows each.
+    press "$W" Delete
+    press "$W" ctrl+c
+    within_limit clipboard_starts "$(printf '\tN\t0\tInt\t\t\n\tN\t1\tInt')" ||
+        fail "round $round: the pasted block was not pasted or not cleared (the clipboard holds \"$(clipboard_text)\")"
+    press "$W" ctrl+z
+    press "$W" ctrl+c
+    within_limit clipboard_starts "$(printf 'plant/smoke1\tN\t0\tInt\t2\t0\nplant/smoke2')" ||
+        fail "round $round: Ctrl+Z did not bring the block back (the clipboard holds \"$(clipboard_text)\")"
+    press "$W" ctrl+f
+    type_text "$W" smoke2
+    press "$W" Return
+    press "$W" Escape
+    press "$W" ctrl+c
+    within_limit clipboard_holds plant/smoke2 ||
+        fail "round $round: find did not reach the second topic (the clipboard holds \"$(clipboard_text)\")"
+    stop_process "$CLIP_PID"
+    CLIP_PID=
+    press "$W" ctrl+Next
+    press "$W" ctrl+Prior
+    press "$W" ctrl+Tab
+    press "$W" Return
+    wait_gone "$W" "$TOPICS_TITLE"
+    grep -q 'Topic="plant/smoke1" Retained="N" QoS="0" DataType="Int" Dimension="2" Position="0"' "$TOPICS_DOCUMENT" &&
+        grep -q 'Topic="plant/smoke2" Retained="N" QoS="1" DataType="Int" Dimension="2" Position="2"' "$TOPICS_DOCUMENT" ||
+        fail "round $round: OK did not save the pasted rules as they were before Delete"
+    main_answers
+    step "$TOPICS_TITLE by keyboard: block paste, Delete, undo, find, pages, Ctrl+Tab to OK and Enter saved (round $round)"
 done
 
 # "Update Device UDP" checks and compiles the project, and its window hands the banks to the

@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/qt_text.h"
 #include "shell/window_style.h"
 #include "tables/access_window.h"
@@ -142,6 +143,7 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, QString sugg
     connect(Btn_ZoomOut, &QPushButton::clicked, this, [this] { view_->setZoom(view_->zoom() / 2); });
     connect(Btn_SavePicture, &QPushButton::clicked, this, &DataMapWindow::savePicture);
     connect(Btn_Close, &QPushButton::clicked, this, &QDialog::reject);
+    press_buttons_on_enter(this);
     resize(1000, 640);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "shell/about_window.h"
+#include "shell/button_keys.h"
 #include "shell/click_label.h"
 #include "shell/new_project_window.h"
 #include "shell/open_conf_window.h"
@@ -70,6 +71,7 @@ void TFVeltranoFirmWare::FormCreate(const ProgramFolders& folders) {
     new_project_ = new TFNew_Project(state_, texts_, platform_, this);
     open_conf_ = new TFOpenConf(state_, texts_, this);
     about_ = new TFAbout(state_, platform_, this);
+    press_buttons_on_enter(this);
 
     Set_Lang();
     Set_Files();
