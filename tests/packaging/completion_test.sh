@@ -57,6 +57,9 @@ expect "--language" kt40551 texts --l
 expect "modbus mqtt" kt40551 try m
 expect "Plant4 Plant5" kt40551 try mqtt P
 expect "--listen --rule" kt40551 try mqtt Plant4 --
+expect "Plant4 Plant5" kt40551 decode P
+expect "Plant4 Plant5" kt40551 decode Plant4 P
+expect "Plant4 Plant5" kt40551 diff Plant4 P
 expect "export" kt40551 help ex
 expect "" kt40551 --version ""
 expect "" kt40551 frobnicate ""
