@@ -8,26 +8,23 @@
 namespace kt {
 
 int cmd_decode(const ToolCall& call) {
-    if (call.args.size() != 2 || call.args[0].empty() || call.args[1].empty() || call.args[0].starts_with("--") ||
-        call.args[1].starts_with("--")) {
-        call.err << "kt40551 decode: expected the folder of bank1.bin and bank2.bin and the new project folder\n"
-                    "usage: kt40551 decode BANK_FOLDER OUT_PROJECT\n";
+    if (call.args.size() != 2 || call.args[0].empty() || call.args[1].empty() ||
+        call.args[0].starts_with("--") || call.args[1].starts_with("--")) {
+        call.err
+            << "kt40551 decode: expected the folder of bank1.bin and bank2.bin and the new project folder\n"
+               "usage: kt40551 decode BANK_FOLDER OUT_PROJECT\n";
         return Exit_Usage;
     }
     const std::filesystem::path banks_dir(call.args[0]);
     const std::filesystem::path project(call.args[1]);
-    const Result<Banks> banks = read_banks(banks_dir);
-    if (!banks) {
-        call.err << "kt40551 decode: " << banks.error().message << "\n";
-        return Exit_Failed;
-    }
-    const Result<DecodedImage> decoded = Decode_Image(banks->bank1, banks->bank2);
+    Banks banks;
+    const Result<DecodedImage> decoded = decode_bank_folder(banks_dir, banks);
     if (!decoded) {
-        call.err << "kt40551 decode: " << decoded.error().message << "\nkt40551 decode: the image in "
-                 << path_text(banks_dir) << " cannot be read back, so nothing was written\n";
+        call.err << "kt40551 decode: " << decoded.error().message
+                 << "\nkt40551 decode: nothing was written\n";
         return Exit_Failed;
     }
-    if (Status s = write_recovered_project(*decoded, *banks, project); !s) {
+    if (Status s = write_recovered_project(*decoded, banks, project); !s) {
         call.err << "kt40551 decode: " << s.error().message << "\n";
         return Exit_Failed;
     }

@@ -21,8 +21,9 @@ namespace kt {
 
 namespace {
 
-constexpr std::size_t Block_Start = Access_Table_Size;                              // in bank2.bin
-constexpr std::uint32_t Block_Base = Bank2_Base + static_cast<std::uint32_t>(Access_Table_Size); // device address
+constexpr std::size_t Block_Start = Access_Table_Size; // in bank2.bin
+constexpr std::uint32_t Block_Base =
+    Bank2_Base + static_cast<std::uint32_t>(Access_Table_Size); // device address
 constexpr std::size_t Max_Publish = static_cast<std::size_t>(Publish_Table.rules_other);
 constexpr std::size_t Max_Subscribe = static_cast<std::size_t>(Subscribe_Table.rules_other);
 constexpr std::size_t Max_Read = static_cast<std::size_t>(Read_Table.rules_other);
@@ -97,7 +98,8 @@ public:
     }
 
     void fail(std::size_t at, std::string_view what, std::string_view expected, std::string_view found) {
-        fail_with(at, std::string(what) + ": expected " + std::string(expected) + ", found " + std::string(found));
+        fail_with(at, std::string(what) + ": expected " + std::string(expected) + ", found " +
+                          std::string(found));
     }
     void fail_with(std::size_t at, const std::string& message) {
         if (!fault_)
@@ -107,12 +109,15 @@ public:
     bool has(std::size_t at, std::uint64_t n, std::string_view what) {
         if (at <= bytes_.size() && n <= bytes_.size() - at)
             return true;
-        fail_with(std::min(at, bytes_.size()),
-                  std::string(what) + ": expected " + std::to_string(n) + " bytes at " + where(at) + ", but " +
-                      (block_ ? "the MQTT block" : std::string(file_)) + " ends at " + where(bytes_.size()));
+        fail_with(std::min(at, bytes_.size()), std::string(what) + ": expected " + std::to_string(n) +
+                                                   " bytes at " + where(at) + ", but " +
+                                                   (block_ ? "the MQTT block" : std::string(file_)) +
+                                                   " ends at " + where(bytes_.size()));
         return false;
     }
-    std::uint8_t u8(std::size_t at, std::string_view what) { return has(at, 1, what) ? le::get_u8(bytes_, at) : 0; }
+    std::uint8_t u8(std::size_t at, std::string_view what) {
+        return has(at, 1, what) ? le::get_u8(bytes_, at) : 0;
+    }
     std::uint16_t u16(std::size_t at, std::string_view what) {
         return has(at, 2, what) ? le::get_u16(bytes_, at) : 0;
     }
@@ -168,11 +173,14 @@ private:
 
 // Offsets of the parameter record (bank 1) beyond those the compile shares.
 namespace p1 {
-constexpr std::size_t Timeout = 0x020, Cyclic = 0x024, Master_IP = 0x028, Master_SM = 0x02C, Master_GAT = 0x030;
+constexpr std::size_t Timeout = 0x020, Cyclic = 0x024, Master_IP = 0x028, Master_SM = 0x02C,
+                      Master_GAT = 0x030;
 constexpr std::size_t Eth_IP = 0x184, Eth_SM = 0x188, Eth_GAT = 0x18C;
 constexpr std::size_t SSID = 0x47C, PWD = 0x49C;
-constexpr std::size_t DHCP_Flags = 0x4E8, AP_DHCP = 0x4EA, Secure = 0x4EB, DHCP_First = 0x4EC, DHCP_SM = 0x4F0;
-constexpr std::size_t Lease = 0x4F4, Max_Client = 0x4F8, WiFi_Type = 0x4F9, Channel = 0x4FA, Auto_Channel = 0x4FB;
+constexpr std::size_t DHCP_Flags = 0x4E8, AP_DHCP = 0x4EA, Secure = 0x4EB, DHCP_First = 0x4EC,
+                      DHCP_SM = 0x4F0;
+constexpr std::size_t Lease = 0x4F4, Max_Client = 0x4F8, WiFi_Type = 0x4F9, Channel = 0x4FA,
+                      Auto_Channel = 0x4FB;
 constexpr std::size_t WiFi_IP = 0x4FC, WiFi_SM = 0x500, WiFi_GAT = 0x504;
 constexpr std::size_t WiFi2_IP = 0x508, WiFi2_SM = 0x50C, WiFi2_GAT = 0x510;
 constexpr std::size_t Device_Name = 0x514, DNS_Secondary = 0x53C, DNS_Primary = 0x58C;
@@ -212,13 +220,15 @@ constexpr HeaderText Header_Texts[] = {
     {TextField::WithLength, 129, 133, "the server certificate", &HeaderTexts::server_cert},
     {TextField::WithLength, 141, 145, "the client certificate", &HeaderTexts::client_cert},
     {TextField::WithLength, 149, 153, "the client key", &HeaderTexts::client_key},
-    {TextField::OffsetOnly, 161, 0, "the key's pass phrase (TLS_Client_Auth_Key_Password)", &HeaderTexts::key_pass},
+    {TextField::OffsetOnly, 161, 0, "the key's pass phrase (TLS_Client_Auth_Key_Password)",
+     &HeaderTexts::key_pass},
     {TextField::OffsetOnly, 165, 0, "the NTP server (NTP_Server_URL)", &HeaderTexts::ntp},
     {TextField::Descriptor, 174, 0, "the connection message's topic (MQTT_Connection_Topic_Name)",
      &HeaderTexts::onconnect_topic},
     {TextField::Descriptor, 186, 0, "the connection message (MQTT_Connection_Message)",
      &HeaderTexts::onconnect_message},
-    {TextField::Descriptor, 200, 0, "the DALI answer topic, which this product leaves empty", &HeaderTexts::dali},
+    {TextField::Descriptor, 200, 0, "the DALI answer topic, which this product leaves empty",
+     &HeaderTexts::dali},
     {TextField::WithLength, 212, 216, "the CA certificate", &HeaderTexts::ca_cert},
 };
 
@@ -266,8 +276,8 @@ const char* data_type_name(std::uint32_t code) {
 class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> bank1, std::span<const std::uint8_t> bank2)
-        : p_(Bank1_File, bank1, 0, false, fault_), access_(Bank2_File, bank2.first(std::min(bank2.size(), Block_Start)), 0,
-                                                          false, fault_),
+        : p_(Bank1_File, bank1, 0, false, fault_),
+          access_(Bank2_File, bank2.first(std::min(bank2.size(), Block_Start)), 0, false, fault_),
           m_(Bank2_File, bank2, Block_Start, true, fault_) {}
 
     Result<DecodedImage> run();
@@ -291,7 +301,8 @@ private:
     void read_gsm(ParGenValues& v);
     std::string byte_text(std::size_t at, std::size_t max_chars, const char* element);
     void put_octets(ParGenValues& v, const char* prefix, std::size_t at);
-    void put_gateway(ParGenValues& v, const char* prefix, const char* enable, std::size_t at, const char* what);
+    void put_gateway(ParGenValues& v, const char* prefix, const char* enable, std::size_t at,
+                     const char* what);
     void name_certificates(ParGenValues& v);
     void not_kept(const char* document, std::string what, std::string rows = {}) {
         out_.not_kept.push_back({document, std::move(what), std::move(rows)});
@@ -322,8 +333,9 @@ private:
 
 Result<DecodedImage> Decoder::run() {
     if (p_.size() != Param_Device_Size)
-        return Error{std::string(Bank1_File) + " is " + std::to_string(p_.size()) + " bytes; expected exactly " +
-                     std::to_string(Param_Device_Size) + " bytes (the parameter record)."};
+        return Error{std::string(Bank1_File) + " is " + std::to_string(p_.size()) +
+                     " bytes; expected exactly " + std::to_string(Param_Device_Size) +
+                     " bytes (the parameter record)."};
     const std::size_t bank2_size = Block_Start + m_.size();
     if (access_.size() < Block_Start || m_.size() < MQTT_First_Text_Offset || bank2_size > Bank2_Capacity)
         return Error{std::string(Bank2_File) + " is " + std::to_string(access_.size() + m_.size()) +
@@ -342,8 +354,9 @@ Result<DecodedImage> Decoder::run() {
     if (ok())
         read_publications();
     if (ok() && z_ != m_.size())
-        m_.fail_with(static_cast<std::size_t>(z_), "the last text of the MQTT block ends here, but the block holds " +
-                                                       std::to_string(m_.size() - z_) + " more bytes");
+        m_.fail_with(static_cast<std::size_t>(z_),
+                     "the last text of the MQTT block ends here, but the block holds " +
+                         std::to_string(m_.size() - z_) + " more bytes");
     if (ok())
         read_access_table();
     if (ok())
@@ -352,10 +365,12 @@ Result<DecodedImage> Decoder::run() {
     // An image compiled without a parameter document has an empty GSM settings field, which
     // every parameter document fills.
     const std::span<const std::uint8_t> gsm = p_.bytes().subspan(pd::GSM_Text, pd::GSM_Text_Size);
-    const bool without_parameters = std::all_of(gsm.begin(), gsm.end(), [](std::uint8_t b) { return b == 0; });
+    const bool without_parameters =
+        std::all_of(gsm.begin(), gsm.end(), [](std::uint8_t b) { return b == 0; });
     if (ok() && without_parameters) {
         check_defaults_without_parameters();
-        not_kept(ParGen_File, "the whole document: the image comes from a project without one, so none is written");
+        not_kept(ParGen_File,
+                 "the whole document: the image comes from a project without one, so none is written");
     } else if (ok()) {
         ParGenValues v = read_parameters();
         if (ok()) {
@@ -394,7 +409,8 @@ void Decoder::check_bank1_frame() {
 void Decoder::read_header() {
     const std::uint32_t mode = m_.u32(0, "the working mode");
     if (ok() && (((mode & 0xFF) != 0 && (mode & 0xFF) != 2) || (mode & ~0x1FFu) != 0))
-        return m_.fail(0, "the working mode", "0 (synchronous) or 2 (asynchronous), plus 0x100 for one subscription per topic",
+        return m_.fail(0, "the working mode",
+                       "0 (synchronous) or 2 (asynchronous), plus 0x100 for one subscription per topic",
                        hex(mode, 8));
     mode_ = static_cast<std::uint8_t>(mode & 0xFF);
     single_subscribe_ = (mode & 0x100) != 0;
@@ -426,8 +442,8 @@ std::string Decoder::text_of_length(std::uint64_t length, std::string_view what)
         return {};
     }
     if (m_.bytes()[at + length] != 0) {
-        m_.fail(at + static_cast<std::size_t>(length), std::string(what) + ": the byte after the text", "0x00",
-                hex(m_.bytes()[at + length], 2));
+        m_.fail(at + static_cast<std::size_t>(length), std::string(what) + ": the byte after the text",
+                "0x00", hex(m_.bytes()[at + length], 2));
         return {};
     }
     if (const std::string why = unholdable(text); !why.empty()) {
@@ -451,8 +467,8 @@ std::string Decoder::descriptor_text(std::size_t at, std::string_view what) {
     else if (again != address)
         m_.fail(at + 8, std::string(what) + ": the text's address, repeated", hex(address, 8), hex(again, 8));
     else if (length <= 0)
-        m_.fail(at + 4, std::string(what) + ": the text's length", "at least 1 (an empty text has the address 0)",
-                number(length));
+        m_.fail(at + 4, std::string(what) + ": the text's length",
+                "at least 1 (an empty text has the address 0)", number(length));
     if (!ok())
         return {};
     return text_of_length(static_cast<std::uint64_t>(length), what);
@@ -463,10 +479,12 @@ std::string Decoder::with_length_text(std::size_t at, std::size_t len_at, std::s
     const std::uint32_t length = m_.u32(len_at, what);
     if (!ok())
         return {};
-    const std::uint32_t expected = length == 0 ? Block_Base + Empty_String_Offset : static_cast<std::uint32_t>(Block_Base + z_);
+    const std::uint32_t expected =
+        length == 0 ? Block_Base + Empty_String_Offset : static_cast<std::uint32_t>(Block_Base + z_);
     if (address != expected) {
         m_.fail(at, std::string(what) + ": the text's address",
-                hex(expected, 8) + (length == 0 ? " (the shared empty text, as the length is 0)" : " (the next text's place)"),
+                hex(expected, 8) + (length == 0 ? " (the shared empty text, as the length is 0)"
+                                                : " (the next text's place)"),
                 hex(address, 8));
         return {};
     }
@@ -489,11 +507,13 @@ std::string Decoder::offset_only_text(std::size_t at, std::string_view what) {
     const auto rest = m_.bytes().subspan(from);
     const auto zero = std::find(rest.begin(), rest.end(), std::uint8_t{0});
     if (zero == rest.end()) {
-        m_.fail_with(from, std::string(what) + ": expected a text ended by a zero byte, but the MQTT block ends first");
+        m_.fail_with(from, std::string(what) +
+                               ": expected a text ended by a zero byte, but the MQTT block ends first");
         return {};
     }
     if (zero == rest.begin()) {
-        m_.fail_with(from, std::string(what) + ": expected a text of at least one byte here (an empty text has the address " +
+        m_.fail_with(from, std::string(what) +
+                               ": expected a text of at least one byte here (an empty text has the address " +
                                hex(Block_Base + Empty_String_Offset, 8) + ")");
         return {};
     }
@@ -517,7 +537,8 @@ void Decoder::read_header_texts() {
         }
     }
     if (ok() && !texts_.dali.empty())
-        m_.fail(200, "the DALI answer topic", "an empty text", "a text of " + std::to_string(texts_.dali.size()) + " bytes");
+        m_.fail(200, "the DALI answer topic", "an empty text",
+                "a text of " + std::to_string(texts_.dali.size()) + " bytes");
 }
 
 // A topic of a table row: one line (the compile removes line breaks) that is not blank (a row
@@ -568,7 +589,8 @@ void Decoder::read_subscriptions() {
     m_.expect_u32(109, "the address of the subscribe entries",
                   static_cast<std::uint32_t>(Block_Base + z_ + std::uint64_t{QoS_Size} * n));
     const std::size_t entries = qos_at + QoS_Size * n;
-    if (!m_.has(qos_at, std::uint64_t{QoS_Size + Subscribe_Entry_Size} * n, "the QoS values and subscribe entries"))
+    if (!m_.has(qos_at, std::uint64_t{QoS_Size + Subscribe_Entry_Size} * n,
+                "the QoS values and subscribe entries"))
         return;
     z_ += std::uint64_t{QoS_Size + Subscribe_Entry_Size} * n;
 
@@ -586,7 +608,8 @@ void Decoder::read_subscriptions() {
         m_.expect_u16(e + 24, "the port, which is always 0", 0);
         m_.expect_u8(e + 26, "the protocol, which is always 0", 0);
         row[SubCol::Template] = offset_only_text(e + 12, "the template");
-        if (const std::uint32_t output = m_.u32(e + 16, "the output template"); ok() && output != Block_Base + Empty_String_Offset)
+        if (const std::uint32_t output = m_.u32(e + 16, "the output template");
+            ok() && output != Block_Base + Empty_String_Offset)
             m_.fail(e + 16, "the output template's address, which is always the shared empty text",
                     hex(Block_Base + Empty_String_Offset, 8), hex(output, 8));
         if (!ok())
@@ -594,8 +617,9 @@ void Decoder::read_subscriptions() {
         if (mode_ == 0) {
             // The synchronous mode hides these columns and the compile stores 0.
             if (position != 0 || length != 0 || type != 0)
-                m_.fail_with(e, "the position, length and data type: expected 0 in the synchronous mode, found " +
-                                    number(position) + ", " + number(length) + " and " + number(type));
+                m_.fail_with(
+                    e, "the position, length and data type: expected 0 in the synchronous mode, found " +
+                           number(position) + ", " + number(length) + " and " + number(type));
         } else {
             const char* name = data_type_name(type);
             if (!name)
@@ -607,9 +631,9 @@ void Decoder::read_subscriptions() {
                 const auto first = static_cast<std::uint32_t>(span->first_byte);
                 const auto bytes = static_cast<std::uint32_t>(span->byte_span);
                 if (ok() && (position != first || length != bytes))
-                    m_.fail_with(e, "the position and length: expected " + number(first) + " and " + number(bytes) +
-                                        ", which the template's @ markers give, found " + number(position) +
-                                        " and " + number(length));
+                    m_.fail_with(e, "the position and length: expected " + number(first) + " and " +
+                                        number(bytes) + ", which the template's @ markers give, found " +
+                                        number(position) + " and " + number(length));
                 marker_rows.push_back(i + 1);
             } else {
                 row[SubCol::Position] = signed_text(position);
@@ -621,16 +645,20 @@ void Decoder::read_subscriptions() {
     m_.set_context({});
     // Each entry's output template is the shared empty text; its input template came first.
     if (!marker_rows.empty())
-        not_kept(MQTT_Set_Topic_File,
-                 "Position and Dimension of the subscribe topics whose template's @ markers give the bytes",
-                 row_ranges(marker_rows));
+        not_kept(
+            MQTT_Set_Topic_File,
+            "Position and Dimension of the subscribe topics whose template's @ markers give the bytes, "
+            "which the compile takes from the markers instead; left empty, to be filled in before the topic "
+            "window's OK",
+            row_ranges(marker_rows));
 }
 
 void Decoder::read_publications() {
     const std::int32_t count = m_.i32(113, "the number of publish topics");
     if (ok() && (count < 0 || static_cast<std::size_t>(count) > Max_Publish))
         return m_.fail(113, "the number of publish topics",
-                       "0 to " + std::to_string(Max_Publish) + " (the rows of the publish table)", number(count));
+                       "0 to " + std::to_string(Max_Publish) + " (the rows of the publish table)",
+                       number(count));
     const auto n = static_cast<std::size_t>(count);
     if (n == 0)
         return m_.expect_u32(117, "the address of the publish entries, without publish topics", Block_Base);
@@ -654,7 +682,8 @@ void Decoder::read_publications() {
         const std::uint32_t timer = m_.u32(e + 41, "the timer");
         const std::uint32_t options = m_.u32(e + 45, "the triggers");
         if (ok() && (options & ~7u) != 0)
-            m_.fail(e + 45, "the triggers", "only on change (1), on command (2) and on timer (4)", hex(options, 8));
+            m_.fail(e + 45, "the triggers", "only on change (1), on command (2) and on timer (4)",
+                    hex(options, 8));
         row[PubCol::OnChange] = (options & 1u) ? "Y" : "N";
         row[PubCol::OnCMD] = (options & 2u) ? "Y" : "N";
         row[PubCol::OnTimer] = (options & 4u) ? "Y" : "N";
@@ -664,8 +693,9 @@ void Decoder::read_publications() {
             m_.fail(e + 41, "the timer of a topic not sent on a timer", "0", number(timer));
         if (mode_ == 0) {
             if (ok() && (position != 0 || length != 0 || type != 0))
-                m_.fail_with(e + 33, "the position, length and data type: expected 0 in the synchronous mode, found " +
-                                         number(position) + ", " + number(length) + " and " + number(type));
+                m_.fail_with(
+                    e + 33, "the position, length and data type: expected 0 in the synchronous mode, found " +
+                                number(position) + ", " + number(length) + " and " + number(type));
         } else {
             const char* name = data_type_name(type);
             if (ok() && !name)
@@ -697,11 +727,11 @@ void Decoder::read_publications() {
     // Line breaks reach a publish template only where the document allows them.
     out_.allow_cr_lf = line_breaks;
     if (!line_breaks)
-        not_kept(MQTT_Set_Topic_File,
-                 "Option_Allow_CR_LF (\"Allow CR and LF in Template\"), which shows only in a publish template "
-                 "that holds a line break");
+        not_kept(
+            MQTT_Set_Topic_File,
+            "Option_Allow_CR_LF (\"Allow CR and LF in Template\"), which shows only in a publish template "
+            "that holds a line break");
 }
-
 
 std::string ip_text(std::uint32_t value) {
     return std::to_string(value >> 24) + "." + std::to_string((value >> 16) & 0xFF) + "." +
@@ -730,16 +760,18 @@ void Decoder::read_access_table() {
         const bool is_read = function >= 1 && function <= 4;
         const bool is_write = function == 5 || function == 6 || function == 15 || function == 16;
         if (!is_read && !is_write)
-            return a.fail(e + 9, "the Modbus function code", "1 to 4 (a read rule) or 5, 6, 15, 16 (a write rule)",
-                          number(function));
+            return a.fail(e + 9, "the Modbus function code",
+                          "1 to 4 (a read rule) or 5, 6, 15, 16 (a write rule)", number(function));
         if (is_read && !out_.write.empty())
             return a.fail(e + 9, "the Modbus function code",
-                          "5, 6, 15 or 16: the compile places every read rule before the write rules", number(function));
-        if (is_write && mode_ == 0)
-            return a.fail(e + 9, "the Modbus function code", "1 to 4: the synchronous mode has no write rules",
+                          "5, 6, 15 or 16: the compile places every read rule before the write rules",
                           number(function));
+        if (is_write && mode_ == 0)
+            return a.fail(e + 9, "the Modbus function code",
+                          "1 to 4: the synchronous mode has no write rules", number(function));
         if (is_read ? out_.read.size() == Max_Read : out_.write.size() == Max_Write)
-            return a.fail_with(e, std::string("one rule more than the ") + std::to_string(is_read ? Max_Read : Max_Write) +
+            return a.fail_with(e, std::string("one rule more than the ") +
+                                      std::to_string(is_read ? Max_Read : Max_Write) +
                                       (is_read ? " rows of the read table" : " rows of the write table"));
 
         const std::uint16_t position = a.u16(e, "the position");
@@ -772,7 +804,8 @@ void Decoder::read_access_table() {
             row[ReadCol::IP_Address] = ip_text(ip);
             row[ReadCol::Port] = number(port);
             row[ReadCol::Slave_ID] = number(slave);
-            row[ReadCol::Type] = type_of(Read_Type_Items, [](const char* t) { return Read_Function(upper_ascii(t)); });
+            row[ReadCol::Type] =
+                type_of(Read_Type_Items, [](const char* t) { return Read_Function(upper_ascii(t)); });
             row[ReadCol::Address] = number(address);
             row[ReadCol::NPoint] = number(points);
             row[ReadCol::PollTime] = signed_text(poll);
@@ -787,7 +820,8 @@ void Decoder::read_access_table() {
             out_.read.push_back(std::move(row));
             continue;
         }
-        const char* type = type_of(Write_Type_Items, [points](const char* t) { return Write_Function(upper_ascii(t), points); });
+        const char* type = type_of(
+            Write_Type_Items, [points](const char* t) { return Write_Function(upper_ascii(t), points); });
         if (!type)
             return a.fail(e + 9, "the Modbus function code",
                           points == 1 ? std::string("5 or 6 (a write rule of one point)")
@@ -797,7 +831,8 @@ void Decoder::read_access_table() {
             return a.fail(e + 20, "the topic index of a write rule", "0", number(topic));
         if ((flags & ~0x1Du) != 0)
             return a.fail(e + 31, "the flags of a write rule",
-                          "only on change (0x01), swap (0x04), swap word (0x08) and on command (0x10)", hex(flags, 2));
+                          "only on change (0x01), swap (0x04), swap word (0x08) and on command (0x10)",
+                          hex(flags, 2));
         Row row(WriteCol::Count);
         row[WriteCol::Enable] = "Y";
         row[WriteCol::IP_Address] = ip_text(ip);
@@ -828,13 +863,17 @@ void Decoder::note_tables() {
     if (!out_.subscribe.empty())
         not_kept(MQTT_Set_Topic_File, "the mnemonics of the subscribe topics");
     if (mode_ == 0 && !out_.subscribe.empty())
-        not_kept(MQTT_Set_Topic_File, "the subscribe topics after the first, which the synchronous mode does not use");
-    if (!out_.publish.empty() || !out_.subscribe.empty())
         not_kept(MQTT_Set_Topic_File,
-                 std::string("the columns the topic window never shows (IPAddress, FormatHex, InputTemplate; Port, "
-                             "EthType and Retained of the subscribe topics)") +
-                     (mode_ == 0 ? " and those the synchronous mode hides (DataType, Dimension, Position)" : ""));
-    if (std::any_of(out_.publish.begin(), out_.publish.end(), [](const Row& r) { return r[PubCol::OnTimer] != "Y"; }))
+                 "the subscribe topics after the first, which the synchronous mode does not use");
+    if (!out_.publish.empty() || !out_.subscribe.empty())
+        not_kept(
+            MQTT_Set_Topic_File,
+            std::string(
+                "the columns the topic window never shows (IPAddress, FormatHex, InputTemplate; Port, "
+                "EthType and Retained of the subscribe topics)") +
+                (mode_ == 0 ? " and those the synchronous mode hides (DataType, Dimension, Position)" : ""));
+    if (std::any_of(out_.publish.begin(), out_.publish.end(),
+                    [](const Row& r) { return r[PubCol::OnTimer] != "Y"; }))
         not_kept(MQTT_Set_Topic_File, "Time(ms) of the publish topics that are not sent on a timer");
 }
 
@@ -847,10 +886,12 @@ void Decoder::check_defaults_without_parameters() {
             (at >= pd::Bank2_Address && at < pd::Bank2_Address + 4) ||
             (at >= pd::MQTT_Address && at < pd::MQTT_Address + 4))
             continue;
-        p_.expect_u8(at, "a parameter of an image without parameter document (its GSM settings field is empty)",
+        p_.expect_u8(at,
+                     "a parameter of an image without parameter document (its GSM settings field is empty)",
                      defaults[at]);
     }
-    constexpr const char* What = "a parameter of an image without parameter document (its GSM settings field is empty)";
+    constexpr const char* What =
+        "a parameter of an image without parameter document (its GSM settings field is empty)";
     for (const std::size_t at : {4u, 121u, 125u, 137u, 169u})
         m_.expect_u32(at, What, 0);
     m_.expect_u16(12, What, 0);
@@ -875,8 +916,9 @@ std::string Decoder::byte_text(std::size_t at, std::size_t max_chars, const char
     // The field's last byte stays 0 after the longest text; so do the bytes after a shorter one.
     for (std::size_t i = std::min(length, max_chars); i <= max_chars; ++i)
         if (field[i] != 0) {
-            p_.fail(at + i, std::string(element) + ": a byte after the text's end (at most " +
-                                std::to_string(max_chars) + " characters)",
+            p_.fail(at + i,
+                    std::string(element) + ": a byte after the text's end (at most " +
+                        std::to_string(max_chars) + " characters)",
                     "0x00", hex(field[i], 2));
             return {};
         }
@@ -893,7 +935,8 @@ std::string Decoder::byte_text(std::size_t at, std::size_t max_chars, const char
     }
     if (length == max_chars && std::string_view(element) != "Eth_Conn_Device_Name")
         not_kept(ParGen_File, std::string(element) + " after its " + std::to_string(max_chars) +
-                                  "th character, if it was longer: the image keeps " + std::to_string(max_chars));
+                                  "th character, if it was longer: the image keeps " +
+                                  std::to_string(max_chars));
     return text;
 }
 
@@ -903,7 +946,8 @@ void Decoder::put_octets(ParGenValues& v, const char* prefix, std::size_t at) {
 }
 
 // A gateway that is off is stored as 255.255.255.255, so its address is not kept.
-void Decoder::put_gateway(ParGenValues& v, const char* prefix, const char* enable, std::size_t at, const char* what) {
+void Decoder::put_gateway(ParGenValues& v, const char* prefix, const char* enable, std::size_t at,
+                          const char* what) {
     const std::uint32_t bytes = p_.u32(at, prefix);
     v[enable].checked = bytes != 0xFFFFFFFFu;
     if (v[enable].checked) {
@@ -932,11 +976,16 @@ void Decoder::read_gsm(ParGenValues& v) {
         const char* element;
     };
     static constexpr Line Lines[] = {
-        {"PIN=", "GSM_GPRS_PIN"},           {"APN=", "GSM_GPRS_APN"},
-        {"AUTHTYPE=", "GSM_GPRS_AUTHTYPE"}, {"USERNAME=", "GSM_GPRS_USERNAME"},
-        {"PASSWORD=", "GSM_GPRS_PASSWORD"}, {"PIN2=", "GSM_GPRS_PIN_2"},
-        {"APN2=", "GSM_GPRS_APN_2"},        {"AUTHTYPE2=", "GSM_GPRS_AUTHTYPE_2"},
-        {"USERNAME2=", "GSM_GPRS_USERNAME_2"}, {"PASSWORD2=", "GSM_GPRS_PASSWORD_2"},
+        {"PIN=", "GSM_GPRS_PIN"},
+        {"APN=", "GSM_GPRS_APN"},
+        {"AUTHTYPE=", "GSM_GPRS_AUTHTYPE"},
+        {"USERNAME=", "GSM_GPRS_USERNAME"},
+        {"PASSWORD=", "GSM_GPRS_PASSWORD"},
+        {"PIN2=", "GSM_GPRS_PIN_2"},
+        {"APN2=", "GSM_GPRS_APN_2"},
+        {"AUTHTYPE2=", "GSM_GPRS_AUTHTYPE_2"},
+        {"USERNAME2=", "GSM_GPRS_USERNAME_2"},
+        {"PASSWORD2=", "GSM_GPRS_PASSWORD_2"},
         {"SIM=", "GSM_GPRS_MAIN_SIM"},
     };
     constexpr std::size_t First_SIM_Lines = 5;
@@ -949,7 +998,7 @@ void Decoder::read_gsm(ParGenValues& v) {
         // neither, when the cut falls just before its lines).
         const auto lose_from = [&](std::size_t first) {
             lost = true;
-            if (first == First_SIM_Lines && !v["GSM_GPRS_ENABLE_SECOND_SIM"].checked)
+            if (first <= First_SIM_Lines && !v["GSM_GPRS_ENABLE_SECOND_SIM"].checked)
                 lose({"GSM_GPRS_ENABLE_SECOND_SIM"});
             for (std::size_t l = first; l < std::size(Lines); ++l)
                 lose({Lines[l].element});
@@ -969,7 +1018,8 @@ void Decoder::read_gsm(ParGenValues& v) {
             break;
         }
         if (!rest.starts_with(key))
-            return p_.fail(pd::GSM_Text + pos, "the GSM/GPRS settings", "the line \"" + std::string(key) + "...\"",
+            return p_.fail(pd::GSM_Text + pos, "the GSM/GPRS settings",
+                           "the line \"" + std::string(key) + "...\"",
                            "\"" + std::string(rest.substr(0, std::min<std::size_t>(rest.size(), 12))) + "\"");
         const std::size_t from = pos + key.size();
         std::size_t to = text.find("\r\n", from);
@@ -985,8 +1035,8 @@ void Decoder::read_gsm(ParGenValues& v) {
         for (std::size_t i = from; i < to; ++i) {
             const auto b = static_cast<std::uint8_t>(text[i]);
             if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
-                return p_.fail_with(pd::GSM_Text + i, "the GSM/GPRS settings: the control character " + hex(b, 2) +
-                                                          ", which no document can hold");
+                return p_.fail_with(pd::GSM_Text + i, "the GSM/GPRS settings: the control character " +
+                                                          hex(b, 2) + ", which no document can hold");
             latin1_ = latin1_ || b >= 0x80;
             append_utf8(value, b);
         }
@@ -998,7 +1048,8 @@ void Decoder::read_gsm(ParGenValues& v) {
             int found = -1;
             for (std::size_t i = 0; i < element.entries.size(); ++i) {
                 const std::string entry = element.entries[i].fixed;
-                const std::string code = key.starts_with("SIM") ? (entry == "SIM 2" ? "2" : "1") : AuthType_Index(entry);
+                const std::string code =
+                    key.starts_with("SIM") ? (entry == "SIM 2" ? "2" : "1") : AuthType_Index(entry);
                 if (code == value)
                     found = static_cast<int>(i);
             }
@@ -1012,15 +1063,16 @@ void Decoder::read_gsm(ParGenValues& v) {
             break;
         pos = to + 2;
         if (k + 1 == std::size(Lines) && pos != text.size())
-            return p_.fail(pd::GSM_Text + pos, "the GSM/GPRS settings", "their end after the line \"SIM=...\"",
-                           "more text");
+            return p_.fail(pd::GSM_Text + pos, "the GSM/GPRS settings",
+                           "their end after the line \"SIM=...\"", "more text");
     }
     if (ok() && !cut && pos != text.size() && !v["GSM_GPRS_ENABLE_SECOND_SIM"].checked)
         return p_.fail(pd::GSM_Text + pos, "the GSM/GPRS settings", "their end or the line \"PIN2=...\"",
                        "\"" + std::string(text.substr(pos, 12)) + "\"");
     if (!v["GSM_GPRS_ENABLE_SECOND_SIM"].checked &&
         kept_[static_cast<std::size_t>(pargen_element_position("GSM_GPRS_ENABLE_SECOND_SIM"))]) {
-        not_kept(ParGen_File, "the second SIM's settings while it is off (GSM_GPRS_PIN_2 to GSM_GPRS_MAIN_SIM)");
+        not_kept(ParGen_File,
+                 "the second SIM's settings while it is off (GSM_GPRS_PIN_2 to GSM_GPRS_MAIN_SIM)");
         for (std::size_t l = First_SIM_Lines; l < std::size(Lines); ++l)
             lose({Lines[l].element});
     }
@@ -1030,8 +1082,9 @@ void Decoder::read_gsm(ParGenValues& v) {
 
 ParGenValues Decoder::read_parameters() {
     ParGenValues v = new_document_values();
-    not_kept(ParGen_File, "Select_Device (the device variant), MQTT_Topic_DALI_Answer and the MQTT reprogramming "
-                          "settings, which the compile does not read");
+    not_kept(ParGen_File,
+             "Select_Device (the device variant), MQTT_Topic_DALI_Answer and the MQTT reprogramming "
+             "settings, which the compile does not read");
     lose({"Select_Device", "MQTT_Topic_DALI_Answer", "MQTT_Enable_Reprogram", "MQTT_Reprogram_Topic",
           "MQTT_Reprogram_Value"});
 
@@ -1051,7 +1104,8 @@ ParGenValues Decoder::read_parameters() {
         put_octets(v, "Eth_Conn_Primary_DNS", p1::DNS_Primary);
         put_octets(v, "Eth_Conn_Secondary_DNS", p1::DNS_Secondary);
     } else {
-        not_kept(ParGen_File, "the DNS servers while DNS is off (Eth_Conn_Primary_DNS1-4, Eth_Conn_Secondary_DNS1-4)");
+        not_kept(ParGen_File,
+                 "the DNS servers while DNS is off (Eth_Conn_Primary_DNS1-4, Eth_Conn_Secondary_DNS1-4)");
         lose_octets("Eth_Conn_Primary_DNS");
         lose_octets("Eth_Conn_Secondary_DNS");
     }
@@ -1059,7 +1113,8 @@ ParGenValues Decoder::read_parameters() {
     // Modbus TCP Master interface.
     put_octets(v, "Modbus_TCP_Master_IP", p1::Master_IP);
     put_octets(v, "Modbus_TCP_Master_SM", p1::Master_SM);
-    put_gateway(v, "Modbus_TCP_Master_GAT", "Modbus_TCP_Master_EN_GAT", p1::Master_GAT, "the Modbus TCP Master gateway");
+    put_gateway(v, "Modbus_TCP_Master_GAT", "Modbus_TCP_Master_EN_GAT", p1::Master_GAT,
+                "the Modbus TCP Master gateway");
     v["Modbus_TCP_Master_TimeOut"].text = signed_text(p_.u32(p1::Timeout, "the Modbus time-out"));
     v["Modbus_TCP_Master_Cyclic"].text = signed_text(p_.u32(p1::Cyclic, "the Modbus cyclic delay"));
 
@@ -1069,14 +1124,17 @@ ParGenValues Decoder::read_parameters() {
     v["MQTT_Server_URL"].text = texts_.server;
     v["MQTT_Server_Port"].text = number(m_.u16(12, "the broker port"));
     v["MQTT_Client_ID"].text = texts_.client_id;
-    v["MQTT_Keep_Alive"].text = number(m_.u16(35, "the keep-alive interval"));
+    // A new project's keep-alive is empty, which the compile reads as 0 (no keep-alive).
+    const std::uint16_t keep_alive = m_.u16(35, "the keep-alive interval");
+    v["MQTT_Keep_Alive"].text = keep_alive == 0 ? "" : number(keep_alive);
     v["MQTT_Clean_Session"].checked = m_.flag8(37, "the clean session flag (MQTT_Clean_Session)");
     v["MQTT_WillFlag"].checked = m_.flag8(38, "the will flag (MQTT_WillFlag)");
     v["MQTT_Will_Topic_Name"].text = texts_.will_topic;
     v["MQTT_Will_Message"].text = texts_.will_message;
     v["MQTT_Will_Retained"].checked = m_.flag8(71, "the will's retained flag (MQTT_Will_Retained)");
     v["MQTT_Will_QoS"].position = m_.u8(72, "the will's QoS (MQTT_Will_QoS)");
-    v["MQTT_PublishTopicConnection"].checked = m_.flag8(173, "the connection message flag (MQTT_PublishTopicConnection)");
+    v["MQTT_PublishTopicConnection"].checked =
+        m_.flag8(173, "the connection message flag (MQTT_PublishTopicConnection)");
     v["MQTT_Connection_Topic_Name"].text = texts_.onconnect_topic;
     v["MQTT_Connection_Message"].text = texts_.onconnect_message;
     v["MQTT_Connection_Retained"].checked = m_.flag8(198, "the connection message's retained flag");
@@ -1093,7 +1151,8 @@ ParGenValues Decoder::read_parameters() {
     // Wi-Fi: an access point or a station, each with settings the other does not store.
     const std::uint8_t wifi_type = p_.u8(p1::WiFi_Type, "the Wi-Fi type");
     if (ok() && wifi_type > 1)
-        p_.fail(p1::WiFi_Type, "the Wi-Fi type (WiFi_Type)", "0 (access point) or 1 (station)", number(wifi_type));
+        p_.fail(p1::WiFi_Type, "the Wi-Fi type (WiFi_Type)", "0 (access point) or 1 (station)",
+                number(wifi_type));
     v["WiFi_Type"].position = wifi_type;
     put_octets(v, "WiFi_IP", p1::WiFi_IP);
     put_octets(v, "WiFi_SM", p1::WiFi_SM);
@@ -1112,8 +1171,9 @@ ParGenValues Decoder::read_parameters() {
         lose_octets("WiFi_DHCP_SM");
     } else {
         p_.expect_zeros(p1::WiFi_GAT, 16, "the gateway and second address set of a Wi-Fi access point");
-        not_kept(ParGen_File, "the Wi-Fi gateway and the second address set, which an access point does not use "
-                              "(WiFi_EN_Gateway, WiFi_GAT1-4, WiFi_IP2_*)");
+        not_kept(ParGen_File,
+                 "the Wi-Fi gateway and the second address set, which an access point does not use "
+                 "(WiFi_EN_Gateway, WiFi_GAT1-4, WiFi_IP2_*)");
         lose({"WiFi_EN_Gateway", "WiFi_IP2_EN_Gateway"});
         for (const char* prefix : {"WiFi_GAT", "WiFi_IP2_IP", "WiFi_IP2_SM", "WiFi_IP2_GAT"})
             lose_octets(prefix);
@@ -1142,9 +1202,9 @@ ParGenValues Decoder::read_parameters() {
     name_certificates(v);
 
     if (latin1_)
-        not_kept(ParGen_File,
-                 "which characters from 128 up the device name, Wi-Fi SSID and password and GSM/GPRS settings held: "
-                 "the image keeps one byte of each, read back as Latin-1");
+        not_kept(ParGen_File, "which characters from 128 up the device name, Wi-Fi SSID and password and "
+                              "GSM/GPRS settings held: "
+                              "the image keeps one byte of each, read back as Latin-1");
     return v;
 }
 
@@ -1184,7 +1244,8 @@ void Decoder::name_certificates(ParGenValues& v) {
         std::string files;
         for (const RecoveredCertificate& c : out_.certificates)
             files += (files.empty() ? "" : ", ") + c.file;
-        not_kept(ParGen_File, "the names of the certificate and key files; their texts are in Certificates as " + files);
+        not_kept(ParGen_File,
+                 "the names of the certificate and key files; their texts are in Certificates as " + files);
     }
 }
 

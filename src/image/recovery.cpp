@@ -75,6 +75,18 @@ Result<Banks> read_banks(const fs::path& folder) {
     return Banks{{bank1->begin(), bank1->end()}, {bank2->begin(), bank2->end()}};
 }
 
+Result<DecodedImage> decode_bank_folder(const fs::path& folder, Banks& banks) {
+    Result<Banks> read = read_banks(folder);
+    if (!read)
+        return read.error();
+    banks = std::move(*read);
+    Result<DecodedImage> decoded = Decode_Image(banks.bank1, banks.bank2);
+    if (!decoded)
+        return Error{"The image in " + path_text(folder) +
+                     " cannot be read back: " + decoded.error().message};
+    return decoded;
+}
+
 std::vector<std::pair<fs::path, std::string>> recovered_files(const DecodedImage& decoded) {
     std::vector<std::pair<fs::path, std::string>> files;
     if (decoded.parameters)
@@ -96,7 +108,8 @@ Status write_recovered_project(const DecodedImage& decoded, const Banks& banks, 
     std::error_code ec;
     const bool existed = fs::exists(project_dir, ec);
     if (existed && !fs::is_directory(project_dir, ec))
-        return Error{"\"" + path_text(project_dir) + "\" is a file; the project is recovered into a new folder."};
+        return Error{"\"" + path_text(project_dir) +
+                     "\" is a file; the project is recovered into a new folder."};
     if (existed)
         if (const std::optional<std::string> entry = occupied_by(project_dir))
             return Error{"The folder \"" + path_text(project_dir) + "\" is not empty (it holds \"" + *entry +
@@ -171,8 +184,8 @@ std::string not_kept_lines(const std::vector<NotKept>& items) {
     for (const char* document : Documents)
         for (const NotKept& item : items)
             if (std::string_view(item.document) == document)
-                out += std::string(document) + ": " + item.what + (item.rows.empty() ? "" : " (" + item.rows + ")") +
-                       "\n";
+                out += std::string(document) + ": " + item.what +
+                       (item.rows.empty() ? "" : " (" + item.rows + ")") + "\n";
     return out;
 }
 
@@ -182,15 +195,17 @@ std::string recovered_summary(const DecodedImage& d) {
     };
     std::string text;
     if (d.parameters)
-        text = d.parameters->values[static_cast<std::size_t>(pargen_element_position("Working_Mode"))].position == 0
+        text = d.parameters->values[static_cast<std::size_t>(pargen_element_position("Working_Mode"))]
+                           .position == 0
                    ? "working mode 0 (synchronous)"
                    : "working mode 1 (asynchronous)";
     else
         text = "no parameter document, working mode 0 (synchronous)";
     return text + ", " + count(d.publish.size(), "publish topic", "publish topics") + ", " +
            count(d.subscribe.size(), "subscribe topic", "subscribe topics") + ", " +
-           count(d.read.size(), "read rule", "read rules") + ", " + count(d.write.size(), "write rule", "write rules") +
-           ", " + count(d.certificates.size(), "certificate file", "certificate files");
+           count(d.read.size(), "read rule", "read rules") + ", " +
+           count(d.write.size(), "write rule", "write rules") + ", " +
+           count(d.certificates.size(), "certificate file", "certificate files");
 }
 
 } // namespace kt

@@ -30,6 +30,10 @@ bool is_bank_folder(const std::filesystem::path& folder);
 /// larger than any image fails with its path.
 Result<Banks> read_banks(const std::filesystem::path& folder);
 
+/// The image in a bank folder, read back: read_banks, then Decode_Image; a refused image fails
+/// with "the image in FOLDER cannot be read back: " and the decoder's reason.
+Result<DecodedImage> decode_bank_folder(const std::filesystem::path& folder, Banks& banks);
+
 /// The project's files as the windows write them, relative to its folder: "ParGen.xml" (when
 /// the image has parameters), "MQTT_Set_Topic.xml", "ModbusTCPM_SetAccess.xml" and each
 /// certificate text as a file of "Certificates".

@@ -435,22 +435,22 @@ Result<ImageSide> image_side(const fs::path& dir, bool bank_folder) {
     ImageSide side;
     side.dir = dir;
     if (bank_folder) {
-        Result<Banks> banks = read_banks(dir);
-        if (!banks)
-            return banks.error();
-        side.banks = std::move(*banks);
+        Result<DecodedImage> decoded = decode_bank_folder(dir, side.banks);
+        if (!decoded)
+            return decoded.error();
+        side.decoded = std::move(*decoded);
     } else {
         Result<Image> image = Compile_Image(dir);
         if (!image)
             return Error{path_text(dir) + " does not compile, so it cannot be compared with an image: " +
                          image.error().message};
         side.banks = Banks{std::move(image->bank1), std::move(image->bank2)};
+        Result<DecodedImage> decoded = Decode_Image(side.banks.bank1, side.banks.bank2);
+        if (!decoded)
+            return Error{"The compiled image of " + path_text(dir) +
+                         " cannot be read back: " + decoded.error().message};
+        side.decoded = std::move(*decoded);
     }
-    Result<DecodedImage> decoded = Decode_Image(side.banks.bank1, side.banks.bank2);
-    if (!decoded)
-        return Error{(bank_folder ? "the image in " : "the compiled image of ") + path_text(dir) +
-                     " cannot be read back: " + decoded.error().message};
-    side.decoded = std::move(*decoded);
 
     // The documents as the recovered project's windows would read them.
     ProjectDocuments& d = side.documents;
