@@ -28,15 +28,31 @@ struct CompiledProject {
 
 Project sample() {
     TableProject p;
-    set(p.parameters, {{"Working_Mode", "1"}, {"NTP_Poll_Time", "60"}, {"MQTT_Server_URL", "broker.test"},
+    set(p.parameters, {{"Working_Mode", "1"},
+                       {"NTP_Poll_Time", "60"},
+                       {"MQTT_Server_URL", "broker.test"},
                        {"TLS_Server_Auth_Certificate", "ca.pem"}});
-    p.publish = {table_row(Publish_Table, {{"Topic", "plant/t"}, {"Retained", "N"}, {"QoS", "1"}, {"DataType", "Int"},
-                                           {"Dimension", "2"}, {"Position", "0"}, {"Template", "$VALUE$"},
+    p.publish = {table_row(Publish_Table, {{"Topic", "plant/t"},
+                                           {"Retained", "N"},
+                                           {"QoS", "1"},
+                                           {"DataType", "Int"},
+                                           {"Dimension", "2"},
+                                           {"Position", "0"},
+                                           {"Template", "$VALUE$"},
                                            {"Mnemonic", "temperature"}})};
-    p.read = {table_row(Read_Table, {{"Enable", "Y"}, {"IP_Address", "10.0.0.1"}, {"Port", "502"}, {"Slave_ID", "1"},
-                                     {"Type", "Holding Register"}, {"Address", "0"}, {"NPoint", "1"},
-                                     {"PollTime", "1000"}, {"MaxError", "0"}, {"Position", "0"}, {"Bit", "0"},
-                                     {"Index_Topic", "-1"}, {"Mnemonic", "boiler"}})};
+    p.read = {table_row(Read_Table, {{"Enable", "Y"},
+                                     {"IP_Address", "10.0.0.1"},
+                                     {"Port", "502"},
+                                     {"Slave_ID", "1"},
+                                     {"Type", "Holding Register"},
+                                     {"Address", "0"},
+                                     {"NPoint", "1"},
+                                     {"PollTime", "1000"},
+                                     {"MaxError", "0"},
+                                     {"Position", "0"},
+                                     {"Bit", "0"},
+                                     {"Index_Topic", "-1"},
+                                     {"Mnemonic", "boiler"}})};
     p.certificates = {{"ca.pem", "CA\n"}};
     return p.project();
 }
@@ -56,24 +72,26 @@ TEST(DecodeCommand, WritesTheProjectAndNamesWhatTheImageDoesNotKeep) {
     const ToolRun r = run_kt40551({"decode", source.bin().string(), project.string()});
     ASSERT_EQ(r.code, Exit_Ok) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(entries(project), (std::vector<std::string>{"Certificates", "Certificates/Server_Certificate.pem",
-                                                           "MQTT_Set_Topic.xml", "ModbusTCPM_SetAccess.xml",
-                                                           "ParGen.xml", "bin"}));
-    EXPECT_NE(r.out.find("Recovered " + project.string() + " from the image in " + source.bin().string() +
-                         ": working mode 1 (asynchronous), 1 publish topic, 0 subscribe topics, 1 read rule, 0 write "
-                         "rules, 1 certificate file\n"
-                         "It compiles to the same bank1.bin and bank2.bin.\n"
-                         "Not in the image, so set as the windows set them for a new project:\n"
-                         "  ParGen.xml: Select_Device"),
-              std::string::npos)
+    EXPECT_EQ(entries(project), (std::vector<std::string>{
+                                    "Certificates", "Certificates/Server_Certificate.pem",
+                                    "MQTT_Set_Topic.xml", "ModbusTCPM_SetAccess.xml", "ParGen.xml", "bin"}));
+    EXPECT_NE(
+        r.out.find(
+            "Recovered " + project.string() + " from the image in " + source.bin().string() +
+            ": working mode 1 (asynchronous), 1 publish topic, 0 subscribe topics, 1 read rule, 0 write "
+            "rules, 1 certificate file\n"
+            "It compiles to the same bank1.bin and bank2.bin.\n"
+            "Not in the image, so set as the windows set them for a new project:\n"
+            "  ParGen.xml: Select_Device"),
+        std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\n  ModbusTCPM_SetAccess.xml: the mnemonics of the read and write rules\n"), std::string::npos)
+    EXPECT_NE(r.out.find("\n  ModbusTCPM_SetAccess.xml: the mnemonics of the read and write rules\n"),
+              std::string::npos)
         << r.out;
 
     // The recovered project and its source are the same as far as the image goes.
     const ToolRun diff = run_kt40551({"diff", source.dir.dir().string(), project.string()});
-    EXPECT_NE(diff.out.find("Mnemonic \"boiler\" -> \"\"\n"), std::string::npos)
-        << diff.out;
+    EXPECT_NE(diff.out.find("Mnemonic \"boiler\" -> \"\"\n"), std::string::npos) << diff.out;
     EXPECT_NE(diff.out.find("Compiled banks: the same"), std::string::npos) << diff.out;
 }
 
@@ -96,11 +114,16 @@ TEST(DecodeCommand, WritesNothingWhenItCannotRecover) {
         fs::path project;
         std::vector<std::string> said;
     } cases[] = {
-        {"a broken image", broken_banks.dir() / "image", out.path() / "new",
+        {"a broken image",
+         broken_banks.dir() / "image",
+         out.path() / "new",
          {"the checksum: expected 0x", "\nkt40551 decode: nothing was written\n",
-          "kt40551 decode: The image in " + (broken_banks.dir() / "image").string() + " cannot be read back: bank1.bin, offset 0x07FC"}},
+          "kt40551 decode: The image in " + (broken_banks.dir() / "image").string() +
+              " cannot be read back: bank1.bin, offset 0x07FC"}},
         {"no bank files", out.path(), out.path() / "new", {"kt40551 decode: Cannot read", "bank1.bin"}},
-        {"a folder that is not empty", source.bin(), occupied.dir(),
+        {"a folder that is not empty",
+         source.bin(),
+         occupied.dir(),
          {"is not empty (it holds \"notes.txt\"); a project is recovered only into a new or empty folder"}},
         {"a file in the way", source.bin(), occupied.dir() / "notes.txt", {"is a file"}},
     };
@@ -115,9 +138,10 @@ TEST(DecodeCommand, WritesNothingWhenItCannotRecover) {
         EXPECT_FALSE(fs::exists(out.path() / "new"));
         EXPECT_EQ(entries(occupied.dir()), before);
     }
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"decode"}, {"decode", source.bin().string()}, {"decode", "--force", "a"},
-          {"decode", "a", "b", "c"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"decode"},
+                                                 {"decode", source.bin().string()},
+                                                 {"decode", "--force", "a"},
+                                                 {"decode", "a", "b", "c"}}) {
         const ToolRun r = run_kt40551(args);
         EXPECT_EQ(r.code, Exit_Usage);
         EXPECT_NE(r.err.find("usage: kt40551 decode BANK_FOLDER OUT_PROJECT"), std::string::npos);
@@ -152,7 +176,8 @@ TEST(RecoveredProject, WrittenOnlyWhenItGivesTheImageBack) {
     TempDir out;
     const Status s = write_recovered_project(*decoded_a, *banks_b, out.path() / "p");
     ASSERT_FALSE(s.ok());
-    EXPECT_NE(s.error().message.find("does not give the image back (it compiles to another bank1.bin from offset 0x"),
+    EXPECT_NE(s.error().message.find(
+                  "does not give the image back (it compiles to another bank1.bin from offset 0x"),
               std::string::npos)
         << s.error().message;
     EXPECT_FALSE(fs::exists(out.path() / "p"));
@@ -166,8 +191,9 @@ TEST(RecoveredProject, BankFoldersAreToldFromProjects) {
     copy.put(fs::path("with_document") / ParGen_File, "<Par_Gen/>");
     fs::copy_file(project.bin() / Bank1_File, copy.dir() / "bank1_only.bin");
     const std::pair<fs::path, bool> cases[] = {
-        {project.bin(), true},          {copy.dir() / "banks", true}, {project.dir.dir(), false},
-        {copy.dir() / "with_document", false}, {copy.dir(), false},    {copy.dir() / "missing", false},
+        {project.bin(), true},      {copy.dir() / "banks", true},
+        {project.dir.dir(), false}, {copy.dir() / "with_document", false},
+        {copy.dir(), false},        {copy.dir() / "missing", false},
     };
     for (const auto& [folder, banks] : cases)
         EXPECT_EQ(is_bank_folder(folder), banks) << folder;

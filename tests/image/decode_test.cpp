@@ -126,8 +126,8 @@ void expect_tables_kept(const TableProject& p, const DecodedImage& d) {
         Row same = got;
         for (const int c : {PubCol::OnChange, PubCol::OnCMD, PubCol::OnTimer})
             same[c] = want[c];
-        std::vector<int> kept = {PubCol::Topic, PubCol::Retained, PubCol::QoS, PubCol::Template, PubCol::Mnemonic,
-                                 PubCol::OnChange, PubCol::OnCMD, PubCol::OnTimer};
+        std::vector<int> kept = {PubCol::Topic,    PubCol::Retained, PubCol::QoS,   PubCol::Template,
+                                 PubCol::Mnemonic, PubCol::OnChange, PubCol::OnCMD, PubCol::OnTimer};
         if (yes(want[PubCol::OnTimer]))
             kept.push_back(PubCol::Time);
         if (async)
@@ -167,16 +167,17 @@ void expect_tables_kept(const TableProject& p, const DecodedImage& d) {
         SCOPED_TRACE("read rule " + std::to_string(i + 1));
         expect_row(Read_Table, reads[i], d.read[i],
                    {ReadCol::Enable, ReadCol::IP_Address, ReadCol::Port, ReadCol::Slave_ID, ReadCol::Type,
-                    ReadCol::Address, ReadCol::NPoint, ReadCol::PollTime, ReadCol::MaxError, ReadCol::Position,
-                    ReadCol::Bit, ReadCol::Swap, ReadCol::SwapWord, ReadCol::Topic});
+                    ReadCol::Address, ReadCol::NPoint, ReadCol::PollTime, ReadCol::MaxError,
+                    ReadCol::Position, ReadCol::Bit, ReadCol::Swap, ReadCol::SwapWord, ReadCol::Topic});
     }
     ASSERT_EQ(d.write.size(), writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i) {
         SCOPED_TRACE("write rule " + std::to_string(i + 1));
         expect_row(Write_Table, writes[i], d.write[i],
-                   {WriteCol::Enable, WriteCol::IP_Address, WriteCol::Port, WriteCol::Slave_ID, WriteCol::Type,
-                    WriteCol::Address, WriteCol::NPoint, WriteCol::PollTime, WriteCol::OnChange, WriteCol::OnCMD,
-                    WriteCol::MaxError, WriteCol::Position, WriteCol::Bit, WriteCol::Swap, WriteCol::SwapWord});
+                   {WriteCol::Enable, WriteCol::IP_Address, WriteCol::Port, WriteCol::Slave_ID,
+                    WriteCol::Type, WriteCol::Address, WriteCol::NPoint, WriteCol::PollTime,
+                    WriteCol::OnChange, WriteCol::OnCMD, WriteCol::MaxError, WriteCol::Position,
+                    WriteCol::Bit, WriteCol::Swap, WriteCol::SwapWord});
     }
 }
 
@@ -211,7 +212,8 @@ std::vector<std::pair<fs::path, std::string>> files_of(const Project& p) {
 
 // Compiles the project in `source`, reads the image back, compares what it keeps and
 // compiles the recovered documents, put into `recovered`, again.
-std::optional<RoundTrip> round_trip(const TableProject& p, const ProjectDir& source, const ProjectDir& recovered) {
+std::optional<RoundTrip> round_trip(const TableProject& p, const ProjectDir& source,
+                                    const ProjectDir& recovered) {
     refill(source, files_of(p.project()));
     Result<Image> image = Compile_Image(source.dir());
     if (!image) {
@@ -246,8 +248,11 @@ std::optional<RoundTrip> round_trip(const TableProject& p) {
 // Hand-made projects.
 
 Row publish_row(const std::string& topic, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {
-        {"Topic", topic}, {"Retained", "N"}, {"QoS", "0"}, {"Template", "$VALUE$"}, {"Mnemonic", topic + " m"}};
+    std::vector<std::pair<const char*, std::string>> cells = {{"Topic", topic},
+                                                              {"Retained", "N"},
+                                                              {"QoS", "0"},
+                                                              {"Template", "$VALUE$"},
+                                                              {"Mnemonic", topic + " m"}};
     cells.insert(cells.end(), more.begin(), more.end());
     return table_row(Publish_Table, cells);
 }
@@ -259,30 +264,40 @@ Row async_publish(const std::string& topic, std::vector<std::pair<const char*, s
     return publish_row(topic, cells);
 }
 Row subscribe_row(const std::string& topic, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {{"Topic", topic}, {"QoS", "1"}, {"Mnemonic", "s"}};
+    std::vector<std::pair<const char*, std::string>> cells = {
+        {"Topic", topic}, {"QoS", "1"}, {"Mnemonic", "s"}};
     cells.insert(cells.end(), more.begin(), more.end());
     return table_row(Subscribe_Table, cells);
 }
 Row read_row(const std::string& ip, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {
-        {"Enable", "Y"},    {"IP_Address", ip},   {"Port", "502"},    {"Slave_ID", "1"},
-        {"Type", "Holding Register"}, {"Address", "100"}, {"NPoint", "2"}, {"PollTime", "1000"},
-        {"MaxError", "3"},  {"Swap", "N"},        {"SwapWord", "N"}, {"Index_Topic", "0"},
-        {"Mnemonic", "rule"}};
+    std::vector<std::pair<const char*, std::string>> cells = {{"Enable", "Y"},
+                                                              {"IP_Address", ip},
+                                                              {"Port", "502"},
+                                                              {"Slave_ID", "1"},
+                                                              {"Type", "Holding Register"},
+                                                              {"Address", "100"},
+                                                              {"NPoint", "2"},
+                                                              {"PollTime", "1000"},
+                                                              {"MaxError", "3"},
+                                                              {"Swap", "N"},
+                                                              {"SwapWord", "N"},
+                                                              {"Index_Topic", "0"},
+                                                              {"Mnemonic", "rule"}};
     for (const auto& [a, v] : more)
         for (auto& c : cells)
             if (std::string_view(c.first) == a)
                 c.second = v;
     for (const auto& [a, v] : more)
-        if (std::none_of(cells.begin(), cells.end(), [a](const auto& c) { return std::string_view(c.first) == a; }))
+        if (std::none_of(cells.begin(), cells.end(),
+                         [a](const auto& c) { return std::string_view(c.first) == a; }))
             cells.emplace_back(a, v);
     return table_row(Read_Table, cells);
 }
 Row write_row(const std::string& ip, std::vector<std::pair<const char*, std::string>> more = {}) {
     std::vector<std::pair<const char*, std::string>> cells = {
-        {"Enable", "Y"},   {"IP_Address", ip}, {"Port", "502"},    {"Slave_ID", "2"},    {"Type", "Coil Status"},
-        {"Address", "7"},  {"NPoint", "1"},    {"PollTime", "0"},  {"OnChange", "N"},    {"OnCMD", "N"},
-        {"MaxError", "0"}, {"Position", "0"},  {"Bit", "0"},       {"Swap", "N"},        {"SwapWord", "N"},
+        {"Enable", "Y"},   {"IP_Address", ip}, {"Port", "502"},   {"Slave_ID", "2"}, {"Type", "Coil Status"},
+        {"Address", "7"},  {"NPoint", "1"},    {"PollTime", "0"}, {"OnChange", "N"}, {"OnCMD", "N"},
+        {"MaxError", "0"}, {"Position", "0"},  {"Bit", "0"},      {"Swap", "N"},     {"SwapWord", "N"},
         {"Mnemonic", "w"}};
     for (const auto& [a, v] : more)
         for (auto& c : cells)
@@ -307,8 +322,10 @@ TableProject synchronous_project() {
 TableProject asynchronous_project() {
     TableProject p;
     set(p.parameters, {{"Working_Mode", "1"}, {"NTP_Poll_Time", "3600"}, {"MQTT_ASync_Send_Time", "5"}});
-    p.publish = {async_publish("a/1"), async_publish("a/2", {{"DataType", "Float"}, {"Dimension", "8"}, {"Position", "2"}})};
-    p.subscribe = {subscribe_row("s/1", {{"DataType", "SInt"}, {"Dimension", "1"}, {"Position", "9"}, {"Template", "$VALUE$"}})};
+    p.publish = {async_publish("a/1"),
+                 async_publish("a/2", {{"DataType", "Float"}, {"Dimension", "8"}, {"Position", "2"}})};
+    p.subscribe = {subscribe_row(
+        "s/1", {{"DataType", "SInt"}, {"Dimension", "1"}, {"Position", "9"}, {"Template", "$VALUE$"}})};
     p.read = {read_row("10.0.0.1", {{"Position", "0"}, {"Bit", "0"}, {"Index_Topic", "-1"}})};
     p.write = {write_row("10.0.0.2")};
     return p;
@@ -346,20 +363,37 @@ const HandMade Hand_Made[] = {
     {"station with both address sets, second SIM, DNS, every gateway on",
      [] {
          TableProject p = synchronous_project();
-         set(p.parameters, {{"WiFi_Type", "1"},          {"WiFi_EN_Gateway", "1"},     {"WiFi_GAT1", "10"},
-                            {"WiFi_IP2_EN_Gateway", "1"}, {"WiFi_IP2_GAT4", "254"},    {"Eth_Conn_Enable_DNS", "1"},
-                            {"Eth_Conn_Primary_DNS1", "9"}, {"Ethernet_EN_GAT", "1"}, {"Modbus_TCP_Master_EN_GAT", "1"},
-                            {"GSM_GPRS_ENABLE_SECOND_SIM", "1"}, {"GSM_GPRS_PIN_2", "4321"},
-                            {"GSM_GPRS_AUTHTYPE_2", "3"}, {"GSM_GPRS_MAIN_SIM", "1"}, {"GSM_GPRS_AUTHTYPE", "2"},
-                            {"GSM_GPRS_APN", "internet.example"}, {"Eth_Conn_DHCP_WiFi", "1"}});
+         set(p.parameters, {{"WiFi_Type", "1"},
+                            {"WiFi_EN_Gateway", "1"},
+                            {"WiFi_GAT1", "10"},
+                            {"WiFi_IP2_EN_Gateway", "1"},
+                            {"WiFi_IP2_GAT4", "254"},
+                            {"Eth_Conn_Enable_DNS", "1"},
+                            {"Eth_Conn_Primary_DNS1", "9"},
+                            {"Ethernet_EN_GAT", "1"},
+                            {"Modbus_TCP_Master_EN_GAT", "1"},
+                            {"GSM_GPRS_ENABLE_SECOND_SIM", "1"},
+                            {"GSM_GPRS_PIN_2", "4321"},
+                            {"GSM_GPRS_AUTHTYPE_2", "3"},
+                            {"GSM_GPRS_MAIN_SIM", "1"},
+                            {"GSM_GPRS_AUTHTYPE", "2"},
+                            {"GSM_GPRS_APN", "internet.example"},
+                            {"Eth_Conn_DHCP_WiFi", "1"}});
          return p;
      }},
     {"access point with DHCP server, automatic channel, ten clients",
      [] {
          TableProject p = asynchronous_project();
-         set(p.parameters, {{"WiFi_Type", "0"}, {"WiFi_EN_DHCP", "1"}, {"WiFi_Channel", "0"}, {"WiFi_Max_Client", "9"},
-                            {"WiFi_Secure_Type", "3"}, {"WiFi_Lease_Time", "3600"}, {"WiFi_DHCP_First_IP4", "50"},
-                            {"WiFi_SSID", "plant"}, {"WiFi_PWD", "secret"}, {"Eth_Conn_DHCP_Cable", "1"}});
+         set(p.parameters, {{"WiFi_Type", "0"},
+                            {"WiFi_EN_DHCP", "1"},
+                            {"WiFi_Channel", "0"},
+                            {"WiFi_Max_Client", "9"},
+                            {"WiFi_Secure_Type", "3"},
+                            {"WiFi_Lease_Time", "3600"},
+                            {"WiFi_DHCP_First_IP4", "50"},
+                            {"WiFi_SSID", "plant"},
+                            {"WiFi_PWD", "secret"},
+                            {"Eth_Conn_DHCP_Cable", "1"}});
          return p;
      }},
     {"asynchronous mode: every trigger, every data type, templates with line breaks and markers",
@@ -376,9 +410,13 @@ const HandMade Hand_Made[] = {
                                                 {"OnTimer", i % 2 ? "N" : "Y"},
                                                 {"Time", i % 2 ? "" : std::to_string(100 * (i + 1))},
                                                 {"Template", i == 4 ? "{\r\n\"v\":$VALUE$\r\n}" : ""}}));
-         p.subscribe.push_back(subscribe_row("s/m", {{"DataType", "Int"}, {"Dimension", "2"}, {"Position", "5"},
+         p.subscribe.push_back(subscribe_row("s/m", {{"DataType", "Int"},
+                                                     {"Dimension", "2"},
+                                                     {"Position", "5"},
                                                      {"Template", "{\"a\":@I8.8@,\r\n\"b\":@I32.16@}"}}));
-         p.subscribe.push_back(subscribe_row("s/b", {{"DataType", "Base64"}, {"Dimension", "40"}, {"Position", "1400"},
+         p.subscribe.push_back(subscribe_row("s/b", {{"DataType", "Base64"},
+                                                     {"Dimension", "40"},
+                                                     {"Position", "1400"},
                                                      {"Template", "$VALUE$\r\n"}}));
          return p;
      }},
@@ -389,28 +427,43 @@ const HandMade Hand_Made[] = {
          p.write.clear();
          const char* reads[] = {"Coil Status", "Input Status", "Holding Register", "Input Register"};
          for (int i = 0; i < 4; ++i)
-             p.read.push_back(read_row("192.168.1." + std::to_string(i + 1),
-                                       {{"Type", reads[i]}, {"NPoint", i < 2 ? "13" : "7"}, {"Position", std::to_string(20 * i)},
-                                        {"Bit", std::to_string(i)}, {"Swap", i % 2 ? "Y" : "N"},
-                                        {"SwapWord", i > 1 ? "Y" : "N"}, {"Index_Topic", std::to_string(i % 2 - 1)},
-                                        {"Port", "1502"}, {"Slave_ID", "247"}}));
+             p.read.push_back(
+                 read_row("192.168.1." + std::to_string(i + 1), {{"Type", reads[i]},
+                                                                 {"NPoint", i < 2 ? "13" : "7"},
+                                                                 {"Position", std::to_string(20 * i)},
+                                                                 {"Bit", std::to_string(i)},
+                                                                 {"Swap", i % 2 ? "Y" : "N"},
+                                                                 {"SwapWord", i > 1 ? "Y" : "N"},
+                                                                 {"Index_Topic", std::to_string(i % 2 - 1)},
+                                                                 {"Port", "1502"},
+                                                                 {"Slave_ID", "247"}}));
          const char* writes[] = {"Coil Status", "Coil Status", "Holding Register", "Holding Register"};
          const char* points[] = {"1", "16", "1", "3"};
          for (int i = 0; i < 4; ++i)
-             p.write.push_back(write_row("172.16.0." + std::to_string(i + 1),
-                                         {{"Type", writes[i]}, {"NPoint", points[i]}, {"OnChange", i % 2 ? "Y" : "N"},
-                                          {"OnCMD", i > 1 ? "Y" : "N"}, {"Swap", i == 3 ? "Y" : "N"},
-                                          {"SwapWord", i == 0 ? "Y" : "N"}, {"Position", std::to_string(100 + 10 * i)},
-                                          {"Bit", std::to_string(7 - i)}, {"PollTime", "250"}, {"MaxError", "5"}}));
+             p.write.push_back(
+                 write_row("172.16.0." + std::to_string(i + 1), {{"Type", writes[i]},
+                                                                 {"NPoint", points[i]},
+                                                                 {"OnChange", i % 2 ? "Y" : "N"},
+                                                                 {"OnCMD", i > 1 ? "Y" : "N"},
+                                                                 {"Swap", i == 3 ? "Y" : "N"},
+                                                                 {"SwapWord", i == 0 ? "Y" : "N"},
+                                                                 {"Position", std::to_string(100 + 10 * i)},
+                                                                 {"Bit", std::to_string(7 - i)},
+                                                                 {"PollTime", "250"},
+                                                                 {"MaxError", "5"}}));
          p.write.insert(p.write.begin() + 2, write_row("172.16.0.99", {{"Enable", "N"}}));
          return p;
      }},
     {"certificates as files (LF lines, no last line break, one file for two parameters) and missing names",
      [] {
          TableProject p = asynchronous_project();
-         set(p.parameters, {{"TLS_Enable", "1"}, {"TLS_En_Server_Auth", "1"}, {"TLS_En_Client_Auth", "1"},
-                            {"TLS_Server_Auth_Certificate", "ca.pem"}, {"TLS_Client_CA_Certificate", "ca.pem"},
-                            {"TLS_Client_Auth_Certificate", "gone.pem"}, {"TLS_Client_Auth_Key", "key.pem"},
+         set(p.parameters, {{"TLS_Enable", "1"},
+                            {"TLS_En_Server_Auth", "1"},
+                            {"TLS_En_Client_Auth", "1"},
+                            {"TLS_Server_Auth_Certificate", "ca.pem"},
+                            {"TLS_Client_CA_Certificate", "ca.pem"},
+                            {"TLS_Client_Auth_Certificate", "gone.pem"},
+                            {"TLS_Client_Auth_Key", "key.pem"},
                             {"TLS_Client_Auth_Key_Password", "pass phrase"}});
          p.certificates = {{"ca.pem", "-----BEGIN CERTIFICATE-----\nQUJD\n-----END CERTIFICATE-----\n"},
                            {"key.pem", "-----BEGIN PRIVATE KEY-----\r\nS0VZ\r\n-----END PRIVATE KEY-----"}};
@@ -419,24 +472,31 @@ const HandMade Hand_Made[] = {
     {"a missing certificate named as a recovered file would be, and a file starting with a byte-order mark",
      [] {
          TableProject p = asynchronous_project();
-         set(p.parameters, {{"TLS_Server_Auth_Certificate", "a.pem"}, {"TLS_Client_CA_Certificate", "Server_Certificate.pem"},
+         set(p.parameters, {{"TLS_Server_Auth_Certificate", "a.pem"},
+                            {"TLS_Client_CA_Certificate", "Server_Certificate.pem"},
                             {"TLS_Client_Auth_Certificate", "b.pem"}});
-         p.certificates = {{"a.pem", "A\r\n"}, {"b.pem", "\xEF\xBB\xBF\xEF\xBB\xBF"
-                                                       "B\n"}};
+         p.certificates = {{"a.pem", "A\r\n"},
+                           {"b.pem", "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                     "B\n"}};
          return p;
      }},
     {"texts with non-ASCII characters: UTF-8 in the MQTT block, Latin-1 in the byte texts",
      [] {
          TableProject p = asynchronous_project();
-         set(p.parameters, {{"MQTT_Client_ID", "gw-\xC3\xBC-\xE6\x97\xA5"}, {"MQTT_Password", "p\xE2\x82\xAC<&>\""},
-                            {"Eth_Conn_Device_Name", "k\xC3\xBChlhaus \xC3\xA9"}, {"WiFi_SSID", "caf\xC3\xA9"},
-                            {"WiFi_PWD", "\xC3\xBF\xC2\xA0x"}, {"GSM_GPRS_APN", "m\xC3\xB8" "bil"},
+         set(p.parameters, {{"MQTT_Client_ID", "gw-\xC3\xBC-\xE6\x97\xA5"},
+                            {"MQTT_Password", "p\xE2\x82\xAC<&>\""},
+                            {"Eth_Conn_Device_Name", "k\xC3\xBChlhaus \xC3\xA9"},
+                            {"WiFi_SSID", "caf\xC3\xA9"},
+                            {"WiFi_PWD", "\xC3\xBF\xC2\xA0x"},
+                            {"GSM_GPRS_APN", "m\xC3\xB8"
+                                             "bil"},
                             {"NTP_Server_URL", " spaced\t"}});
          p.publish[0][PubCol::Topic] = "plant/\xC3\xA9t\xC3\xA9";
          p.publish[0][PubCol::Mnemonic] = "line\r\nbreak & \"quotes\"";
          return p;
      }},
-    {"the largest tables", [] {
+    {"the largest tables",
+     [] {
          TableProject p = asynchronous_project();
          p.publish.clear();
          p.subscribe.clear();
@@ -444,16 +504,21 @@ const HandMade Hand_Made[] = {
          p.write.clear();
          for (int i = 0; i < 1024; ++i) {
              const std::string n = std::to_string(i);
-             p.publish.push_back(async_publish("plant/line/value" + n, {{"Position", std::to_string(i % 1440)},
-                                                                        {"Template", "{\"id\":" + n + ",\"v\":$VALUE$}"},
-                                                                        {"OnTimer", "Y"}, {"Time", "1000"}}));
-             p.subscribe.push_back(subscribe_row("plant/cmd/" + n, {{"DataType", "Int"}, {"Dimension", "2"},
-                                                                    {"Position", std::to_string(i % 1439)},
-                                                                    {"Template", "{\"a\":@I" + std::to_string(8 * (i % 100)) + ".8@}"}}));
+             p.publish.push_back(
+                 async_publish("plant/line/value" + n, {{"Position", std::to_string(i % 1440)},
+                                                        {"Template", "{\"id\":" + n + ",\"v\":$VALUE$}"},
+                                                        {"OnTimer", "Y"},
+                                                        {"Time", "1000"}}));
+             p.subscribe.push_back(subscribe_row(
+                 "plant/cmd/" + n, {{"DataType", "Int"},
+                                    {"Dimension", "2"},
+                                    {"Position", std::to_string(i % 1439)},
+                                    {"Template", "{\"a\":@I" + std::to_string(8 * (i % 100)) + ".8@}"}}));
          }
          for (int i = 0; i < 512; ++i) {
-             p.read.push_back(read_row("192.168.0." + std::to_string(1 + i % 200),
-                                       {{"Position", std::to_string(2 * i)}, {"Bit", "0"}, {"Index_Topic", "-1"}}));
+             p.read.push_back(
+                 read_row("192.168.0." + std::to_string(1 + i % 200),
+                          {{"Position", std::to_string(2 * i)}, {"Bit", "0"}, {"Index_Topic", "-1"}}));
              p.write.push_back(write_row("192.168.1." + std::to_string(1 + i % 200),
                                          {{"NPoint", "8"}, {"Position", std::to_string(i)}}));
          }
@@ -485,9 +550,10 @@ TEST(DecodeImage, RandomProjectsComeBack) {
         if (::testing::Test::HasFailure())
             return; // one broken project says enough
         // The recovered project passes the checks too, but where the image left a value empty.
-        const bool markers = std::any_of(r->decoded.subscribe.begin(), r->decoded.subscribe.end(), [](const Row& row) {
-            return !row[SubCol::DataType].empty() && Scan_Template_Span(row[SubCol::Template]);
-        });
+        const bool markers =
+            std::any_of(r->decoded.subscribe.begin(), r->decoded.subscribe.end(), [](const Row& row) {
+                return !row[SubCol::DataType].empty() && Scan_Template_Span(row[SubCol::Template]);
+            });
         if (!markers) {
             const Result<ProjectCheck> again = check_project(recovered.dir(), texts);
             ASSERT_TRUE(again.ok());
@@ -506,7 +572,8 @@ TEST(DecodeImage, NamesWhatTheImageDoesNotKeep) {
         std::vector<std::string> named;
         std::vector<std::string> not_named;
     } cases[] = {
-        {"synchronous", synchronous_project,
+        {"synchronous",
+         synchronous_project,
          {"ParGen.xml: Select_Device", "ParGen.xml: the DNS servers while DNS is off",
           "ParGen.xml: the second SIM's settings while it is off",
           "ParGen.xml: the Wi-Fi gateway and the second address set, which an access point does not use",
@@ -519,7 +586,9 @@ TEST(DecodeImage, NamesWhatTheImageDoesNotKeep) {
         {"station, DNS on, second SIM on",
          [] {
              TableProject p = asynchronous_project();
-             set(p.parameters, {{"WiFi_Type", "1"}, {"Eth_Conn_Enable_DNS", "1"}, {"GSM_GPRS_ENABLE_SECOND_SIM", "1"},
+             set(p.parameters, {{"WiFi_Type", "1"},
+                                {"Eth_Conn_Enable_DNS", "1"},
+                                {"GSM_GPRS_ENABLE_SECOND_SIM", "1"},
                                 {"WiFi_EN_Gateway", "1"}});
              return p;
          },
@@ -531,12 +600,14 @@ TEST(DecodeImage, NamesWhatTheImageDoesNotKeep) {
              TableProject p = asynchronous_project();
              set(p.parameters, {{"TLS_Server_Auth_Certificate", "s.pem"}, {"WiFi_SSID", "caf\xC3\xA9"}});
              p.certificates = {{"s.pem", "S\n"}};
-             p.subscribe.push_back(subscribe_row("m", {{"DataType", "Int"}, {"Dimension", "2"}, {"Template", "@I0.8@"}}));
+             p.subscribe.push_back(
+                 subscribe_row("m", {{"DataType", "Int"}, {"Dimension", "2"}, {"Template", "@I0.8@"}}));
              return p;
          },
          {"ParGen.xml: the names of the certificate and key files; their texts are in Certificates as "
           "Server_Certificate.pem",
-          "ParGen.xml: which characters from 128 up", "Position and Dimension of the subscribe topics whose "
+          "ParGen.xml: which characters from 128 up",
+          "Position and Dimension of the subscribe topics whose "
           "template's @ markers give the bytes"},
          {}},
     };
@@ -587,10 +658,12 @@ TEST(DecodeImage, GsmSettingsCutAtTheirFieldEnd) {
         bool second_sim_known;
     } cases[] = {
         {"cut in the second SIM's APN",
-         {{"GSM_GPRS_APN", long_apn}, {"GSM_GPRS_ENABLE_SECOND_SIM", "1"}, {"GSM_GPRS_APN_2", long_apn}}, true},
+         {{"GSM_GPRS_APN", long_apn}, {"GSM_GPRS_ENABLE_SECOND_SIM", "1"}, {"GSM_GPRS_APN_2", long_apn}},
+         true},
         {"cut in the first SIM's APN", {{"GSM_GPRS_APN", long_apn + long_apn}}, false},
         {"cut after the first SIM's lines",
-         {{"GSM_GPRS_APN", std::string(512 - 46, 'b')}, {"GSM_GPRS_ENABLE_SECOND_SIM", "1"}}, false},
+         {{"GSM_GPRS_APN", std::string(512 - 46, 'b')}, {"GSM_GPRS_ENABLE_SECOND_SIM", "1"}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -602,8 +675,10 @@ TEST(DecodeImage, GsmSettingsCutAtTheirFieldEnd) {
         ASSERT_NE(image->bank1[0x214 + 511], 0) << "the text fills its field";
         const Result<DecodedImage> d = Decode_Image(image->bank1, image->bank2);
         ASSERT_TRUE(d.ok()) << d.error().message;
-        EXPECT_NE(not_kept_lines(d->not_kept).find("the GSM/GPRS settings after their 512th character"), std::string::npos);
-        const std::size_t flag = static_cast<std::size_t>(pargen_element_position("GSM_GPRS_ENABLE_SECOND_SIM"));
+        EXPECT_NE(not_kept_lines(d->not_kept).find("the GSM/GPRS settings after their 512th character"),
+                  std::string::npos);
+        const std::size_t flag =
+            static_cast<std::size_t>(pargen_element_position("GSM_GPRS_ENABLE_SECOND_SIM"));
         EXPECT_EQ(d->parameter_kept[flag], c.second_sim_known);
         ProjectDir recovered;
         ASSERT_TRUE(write_recovered_project(*d, Banks{image->bank1, image->bank2}, recovered.dir()).ok());
@@ -636,7 +711,8 @@ TEST(DecodeImage, RefusesBrokenImagesWithPlaceAndExpectation) {
     TableProject p = asynchronous_project();
     set(p.parameters, {{"MQTT_Server_URL", "broker"}});
     p.read.push_back(read_row("10.0.0.3", {{"Position", "4"}, {"Bit", "0"}}));
-    p.subscribe.push_back(subscribe_row("s/m", {{"DataType", "Int"}, {"Dimension", "2"}, {"Template", "@I8.8@"}}));
+    p.subscribe.push_back(
+        subscribe_row("s/m", {{"DataType", "Int"}, {"Dimension", "2"}, {"Template", "@I8.8@"}}));
     const Banks good = banks_of(p);
     const BlockView block{good.bank2};
     const std::size_t sub1 = Block + block.subscribe(1);
@@ -647,61 +723,120 @@ TEST(DecodeImage, RefusesBrokenImagesWithPlaceAndExpectation) {
         bool fix;
         std::vector<std::string> said;
     } cases[] = {
-        {"bank 1 of the wrong size", [](Banks& b) { b.bank1.pop_back(); }, false,
+        {"bank 1 of the wrong size",
+         [](Banks& b) { b.bank1.pop_back(); },
+         false,
          {"bank1.bin is 2047 bytes; expected exactly 2048 bytes"}},
-        {"bank 2 shorter than the access table and the block header", [](Banks& b) { b.bank2.resize(32988); }, false,
+        {"bank 2 shorter than the access table and the block header",
+         [](Banks& b) { b.bank2.resize(32988); },
+         false,
          {"bank2.bin is 32988 bytes; expected 32989 to 524288 bytes"}},
-        {"bank 2 longer than the gateway holds", [](Banks& b) { b.bank2.resize(524289); }, false,
+        {"bank 2 longer than the gateway holds",
+         [](Banks& b) { b.bank2.resize(524289); },
+         false,
          {"bank2.bin is 524289 bytes; expected 32989 to 524288 bytes"}},
-        {"a checksum that does not match", [](Banks& b) { b.bank1[0x4F8] ^= 1; }, false,
-         {"bank1.bin, offset 0x07FC: the checksum: expected 0x", "(the sum of the bytes 0x000 to 0x7FB), found 0x"}},
-        {"a reserved byte", [](Banks& b) { b.bank1[0x10] = 7; }, true,
+        {"a checksum that does not match",
+         [](Banks& b) { b.bank1[0x4F8] ^= 1; },
+         false,
+         {"bank1.bin, offset 0x07FC: the checksum: expected 0x",
+          "(the sum of the bytes 0x000 to 0x7FB), found 0x"}},
+        {"a reserved byte",
+         [](Banks& b) { b.bank1[0x10] = 7; },
+         true,
          {"bank1.bin, offset 0x0010: a reserved byte: expected 0x00, found 0x07"}},
-        {"the device address of bank 2", [](Banks& b) { put32(b.bank1, 0xC4, 0x90000); }, true,
+        {"the device address of bank 2",
+         [](Banks& b) { put32(b.bank1, 0xC4, 0x90000); },
+         true,
          {"bank1.bin, offset 0x00C4: the device address of bank 2: expected 0x00080000, found 0x00090000"}},
-        {"a working mode no document gives", [](Banks& b) { b.bank2[Block] = 3; }, true,
+        {"a working mode no document gives",
+         [](Banks& b) { b.bank2[Block] = 3; },
+         true,
          {"bank2.bin, offset 0x8000 (MQTT block offset 0): the working mode: expected 0 (synchronous) or 2"}},
-        {"more access entries than the table has", [](Banks& b) { put32(b.bank1, 0x48, 1025); }, true,
-         {"bank1.bin, offset 0x0048: the number of Modbus access entries: expected at most 1024, found 1025"}},
-        {"an entry after the counted ones", [](Banks& b) { b.bank2[32 * 5 + 9] = 3; }, true,
+        {"more access entries than the table has",
+         [](Banks& b) { put32(b.bank1, 0x48, 1025); },
+         true,
+         {"bank1.bin, offset 0x0048: the number of Modbus access entries: expected at most 1024, found "
+          "1025"}},
+        {"an entry after the counted ones",
+         [](Banks& b) { b.bank2[32 * 5 + 9] = 3; },
+         true,
          {"bank2.bin, offset 0x00A9: access entry 6, an entry after the 3 that bank1.bin counts"}},
-        {"more publish topics than the table has", [](Banks& b) { put32(b.bank2, Block + 113, 1025); }, true,
+        {"more publish topics than the table has",
+         [](Banks& b) { put32(b.bank2, Block + 113, 1025); },
+         true,
          {"(MQTT block offset 113): the number of publish topics: expected 0 to 1024"}},
-        {"subscribe topics beyond the synchronous mode's one", [](Banks& b) { b.bank2[Block] = 0; }, true,
+        {"subscribe topics beyond the synchronous mode's one",
+         [](Banks& b) { b.bank2[Block] = 0; },
+         true,
          {"(MQTT block offset 97): the number of subscribe topics: expected 0 or 1"}},
-        {"a text address outside bank 2", [](Banks& b) { put32(b.bank2, Block + 23, 0x00100000); }, true,
-         {"(MQTT block offset 23): the client identifier (MQTT_Client_ID): the text's address: expected 0x000880",
+        {"a text address outside bank 2",
+         [](Banks& b) { put32(b.bank2, Block + 23, 0x00100000); },
+         true,
+         {"(MQTT block offset 23): the client identifier (MQTT_Client_ID): the text's address: expected "
+          "0x000880",
           "found 0x00100000"}},
-        {"a text without its end", [](Banks& b) { b.bank2.back() = 'x'; }, true,
-         {"publish topic 2, the template: expected a text ended by a zero byte, but the MQTT block ends first"}},
-        {"entries cut by the end of bank 2", [pub0](Banks& b) { b.bank2.resize(pub0 + 10); }, true,
+        {"a text without its end",
+         [](Banks& b) { b.bank2.back() = 'x'; },
+         true,
+         {"publish topic 2, the template: expected a text ended by a zero byte, but the MQTT block ends "
+          "first"}},
+        {"entries cut by the end of bank 2",
+         [pub0](Banks& b) { b.bank2.resize(pub0 + 10); },
+         true,
          {"the publish entries: expected 98 bytes at", "but the MQTT block ends at"}},
-        {"a text no document can hold", [](Banks& b) { b.bank2[Block + 221] = 1; }, true,
-         {"offset 0x80DD (MQTT block offset 221): the broker address (MQTT_Server_URL): no document can hold this "
+        {"a text no document can hold",
+         [](Banks& b) { b.bank2[Block + 221] = 1; },
+         true,
+         {"offset 0x80DD (MQTT block offset 221): the broker address (MQTT_Server_URL): no document can hold "
+          "this "
           "text: its byte 1 is the control character 0x01"}},
-        {"a function code no rule gives", [](Banks& b) { b.bank2[9] = 7; }, true,
-         {"bank2.bin, offset 0x0009: access entry 1, the Modbus function code: expected 1 to 4 (a read rule) or 5, "
+        {"a function code no rule gives",
+         [](Banks& b) { b.bank2[9] = 7; },
+         true,
+         {"bank2.bin, offset 0x0009: access entry 1, the Modbus function code: expected 1 to 4 (a read rule) "
+          "or 5, "
           "6, 15, 16 (a write rule), found 7"}},
-        {"a multiple-point code for one point", [](Banks& b) { b.bank2[64 + 9] = 15; }, true,
+        {"a multiple-point code for one point",
+         [](Banks& b) { b.bank2[64 + 9] = 15; },
+         true,
          {"access entry 3, the Modbus function code: expected 5 or 6 (a write rule of one point), found 15"}},
         {"a read rule after the write rules",
-         [](Banks& b) { std::swap_ranges(b.bank2.begin() + 32, b.bank2.begin() + 64, b.bank2.begin() + 64); }, true,
-         {"access entry 3, the Modbus function code: expected 5, 6, 15 or 16: the compile places every read rule "
+         [](Banks& b) { std::swap_ranges(b.bank2.begin() + 32, b.bank2.begin() + 64, b.bank2.begin() + 64); },
+         true,
+         {"access entry 3, the Modbus function code: expected 5, 6, 15 or 16: the compile places every read "
+          "rule "
           "before the write rules, found 3"}},
-        {"data bytes that do not match the points", [](Banks& b) { b.bank2[30] = 5; }, true,
+        {"data bytes that do not match the points",
+         [](Banks& b) { b.bank2[30] = 5; },
+         true,
          {"access entry 1, the number of data bytes for 2 points: expected 0x04, found 0x05"}},
-        {"flags no read rule has", [](Banks& b) { b.bank2[31] = 0x10; }, true,
-         {"access entry 1, the flags of a read rule: expected only swap (0x04) and swap word (0x08), found 0x10"}},
-        {"a Wi-Fi type no document gives", [](Banks& b) { b.bank1[0x4F9] = 2; }, true,
-         {"bank1.bin, offset 0x04F9: the Wi-Fi type (WiFi_Type): expected 0 (access point) or 1 (station), found 2"}},
-        {"a flag of 2", [](Banks& b) { b.bank2[Block + 37] = 2; }, true,
+        {"flags no read rule has",
+         [](Banks& b) { b.bank2[31] = 0x10; },
+         true,
+         {"access entry 1, the flags of a read rule: expected only swap (0x04) and swap word (0x08), found "
+          "0x10"}},
+        {"a Wi-Fi type no document gives",
+         [](Banks& b) { b.bank1[0x4F9] = 2; },
+         true,
+         {"bank1.bin, offset 0x04F9: the Wi-Fi type (WiFi_Type): expected 0 (access point) or 1 (station), "
+          "found 2"}},
+        {"a flag of 2",
+         [](Banks& b) { b.bank2[Block + 37] = 2; },
+         true,
          {"(MQTT block offset 37): the clean session flag (MQTT_Clean_Session): expected 0 or 1, found 2"}},
-        {"GSM settings not in their form", [](Banks& b) { b.bank1[0x214 + 2] = 'X'; }, true,
+        {"GSM settings not in their form",
+         [](Banks& b) { b.bank1[0x214 + 2] = 'X'; },
+         true,
          {"bank1.bin, offset 0x0214: the GSM/GPRS settings: expected the line \"PIN=...\""}},
-        {"a subscribe position other than its markers give", [sub1](Banks& b) { put32(b.bank2, sub1, 3); }, true,
-         {"subscribe topic 2, the position and length: expected 1 and 2, which the template's @ markers give, found "
+        {"a subscribe position other than its markers give",
+         [sub1](Banks& b) { put32(b.bank2, sub1, 3); },
+         true,
+         {"subscribe topic 2, the position and length: expected 1 and 2, which the template's @ markers "
+          "give, found "
           "3 and 2"}},
-        {"bytes after the block's last text", [](Banks& b) { b.bank2.push_back(0); }, true,
+        {"bytes after the block's last text",
+         [](Banks& b) { b.bank2.push_back(0); },
+         true,
          {"the last text of the MQTT block ends here, but the block holds 1 more bytes"}},
     };
     for (const auto& c : cases) {

@@ -97,11 +97,31 @@ private:
 
     // Characters a window's edit box takes; `bytes_only`: up to U+00FF.
     std::string text(int min_length, int max_length, bool bytes_only) {
-        static const std::vector<std::string> wide = {"a", "Z", "0", "9",  " ",  "-",  "/",  ".",   "_",   "\"",
-                                                      "&", "<", ">", "'",  "=",  "\t", "\xC3\xA9", "\xC3\xBF",
-                                                      "\xC2\xA0", "\xE2\x82\xAC", "\xE6\x97\xA5", "\xF0\x9F\x99\x82"};
-        static const std::vector<std::string> narrow = {"a", "Z", "0", "9", " ", "-", "/", ".", "_", "\"",
-                                                        "&", "<", ">", "'", "=", "\xC3\xA9", "\xC3\xBF", "\xC2\xA0"};
+        static const std::vector<std::string> wide = {"a",
+                                                      "Z",
+                                                      "0",
+                                                      "9",
+                                                      " ",
+                                                      "-",
+                                                      "/",
+                                                      ".",
+                                                      "_",
+                                                      "\"",
+                                                      "&",
+                                                      "<",
+                                                      ">",
+                                                      "'",
+                                                      "=",
+                                                      "\t",
+                                                      "\xC3\xA9",
+                                                      "\xC3\xBF",
+                                                      "\xC2\xA0",
+                                                      "\xE2\x82\xAC",
+                                                      "\xE6\x97\xA5",
+                                                      "\xF0\x9F\x99\x82"};
+        static const std::vector<std::string> narrow = {"a", "Z", "0", "9",        " ",        "-",
+                                                        "/", ".", "_", "\"",       "&",        "<",
+                                                        ">", "'", "=", "\xC3\xA9", "\xC3\xBF", "\xC2\xA0"};
         std::string out;
         const int n = between(min_length, max_length);
         for (int i = 0; i < n; ++i)
@@ -137,7 +157,9 @@ private:
         v["Modbus_TCP_Master_EN_GAT"].checked = chance(2);
         v["WiFi_EN_Gateway"].checked = chance(2);
         v["WiFi_IP2_EN_Gateway"].checked = chance(2);
-        set(v, {{"WiFi_Type", num(0, 1)}, {"WiFi_Secure_Type", num(0, 3)}, {"WiFi_Max_Client", num(0, 9)},
+        set(v, {{"WiFi_Type", num(0, 1)},
+                {"WiFi_Secure_Type", num(0, 3)},
+                {"WiFi_Max_Client", num(0, 9)},
                 {"WiFi_Channel", num(0, 11)}});
         v["WiFi_SSID"].text = text(0, 31, true);
         v["WiFi_PWD"].text = text(0, 63, true);
@@ -146,14 +168,15 @@ private:
         octets(v, "WiFi_DHCP_SM");
         v["WiFi_Lease_Time"].text = num(1, 99999999);
 
-        for (const char* t : {"MQTT_Server_URL", "MQTT_Client_ID", "MQTT_Will_Topic_Name", "MQTT_Will_Message",
-                              "MQTT_Connection_Topic_Name", "MQTT_Connection_Message", "MQTT_Username",
-                              "MQTT_Password", "MQTT_Topic_DALI_Answer", "MQTT_Reprogram_Topic",
-                              "TLS_Client_Auth_Key_Password", "NTP_Server_URL"})
+        for (const char* t : {"MQTT_Server_URL", "MQTT_Client_ID", "MQTT_Will_Topic_Name",
+                              "MQTT_Will_Message", "MQTT_Connection_Topic_Name", "MQTT_Connection_Message",
+                              "MQTT_Username", "MQTT_Password", "MQTT_Topic_DALI_Answer",
+                              "MQTT_Reprogram_Topic", "TLS_Client_Auth_Key_Password", "NTP_Server_URL"})
             v[t].text = chance(4) ? "" : text(1, 40, false);
-        for (const char* f : {"MQTT_Clean_Session", "MQTT_WillFlag", "MQTT_Will_Retained", "MQTT_PublishTopicConnection",
-                              "MQTT_Connection_Retained", "MQTT_Enable_Single_Subscribe", "MQTT_Enable_Reprogram",
-                              "TLS_Enable", "TLS_En_Server_Auth", "TLS_En_Client_Auth"})
+        for (const char* f :
+             {"MQTT_Clean_Session", "MQTT_WillFlag", "MQTT_Will_Retained", "MQTT_PublishTopicConnection",
+              "MQTT_Connection_Retained", "MQTT_Enable_Single_Subscribe", "MQTT_Enable_Reprogram",
+              "TLS_Enable", "TLS_En_Server_Auth", "TLS_En_Client_Auth"})
             v[f].checked = chance(2);
         v["MQTT_Server_Port"].text = num(1, 65535);
         v["MQTT_Keep_Alive"].text = chance(4) ? "" : num(1, 65535);
@@ -173,14 +196,16 @@ private:
         v["GSM_GPRS_APN_2"].text = text(0, 60, true);
         v["GSM_GPRS_USERNAME_2"].text = text(0, 32, true);
         v["GSM_GPRS_PASSWORD_2"].text = text(0, 32, true);
-        set(v, {{"GSM_GPRS_AUTHTYPE", num(0, 3)}, {"GSM_GPRS_AUTHTYPE_2", num(0, 3)},
+        set(v, {{"GSM_GPRS_AUTHTYPE", num(0, 3)},
+                {"GSM_GPRS_AUTHTYPE_2", num(0, 3)},
                 {"GSM_GPRS_MAIN_SIM", num(0, 1)}});
         v["GSM_GPRS_ENABLE_SECOND_SIM"].checked = chance(2);
     }
 
     // A template with its keywords closed; line breaks only where they are allowed.
     std::string template_text(bool line_breaks) {
-        static const std::vector<std::string> parts = {"$VALUE$", "{\"v\":", "}", "$TIME$", " ", "x", "\xC3\xA9"};
+        static const std::vector<std::string> parts = {"$VALUE$", "{\"v\":", "}",       "$TIME$",
+                                                       " ",       "x",       "\xC3\xA9"};
         std::string t;
         const int n = between(0, 4);
         for (int i = 0; i < n; ++i) {
@@ -202,30 +227,38 @@ private:
         p.allow_cr_lf = chance(2);
         const int publish = between(0, 12);
         for (int i = 0; i < publish; ++i) {
-            const std::string type = pick(std::vector<std::string>(std::begin(DataType_Items), std::end(DataType_Items)));
+            const std::string type =
+                pick(std::vector<std::string>(std::begin(DataType_Items), std::end(DataType_Items)));
             const bool timer = chance(2);
             // In the synchronous mode the data columns and triggers are hidden: empty, or left
             // from a time in the other mode.
             const bool hidden_empty = !async && chance(2);
-            p.publish.push_back(table_row(
-                Publish_Table, {{"Topic", name("pub")},
-                                {"Retained", chance(2) ? "Y" : "N"},
-                                {"QoS", num(0, 2)},
-                                {"DataType", hidden_empty ? "" : type},
-                                {"Dimension", hidden_empty ? "" : dimension(type)},
-                                {"Position", hidden_empty ? "" : num(0, 1439)},
-                                {"FormatHex", chance(2) ? "N" : ""},
-                                {"Template", template_text(p.allow_cr_lf)},
-                                {"OnChange", hidden_empty ? "" : chance(2) ? "Y" : "N"},
-                                {"OnCMD", hidden_empty ? "" : chance(2) ? "Y" : "N"},
-                                {"OnTimer", hidden_empty ? "" : timer ? "Y" : "N"},
-                                {"Time", timer || chance(2) ? num(1, 999999999) : ""},
-                                {"Mnemonic", text(0, 20, false)}}));
+            p.publish.push_back(
+                table_row(Publish_Table, {{"Topic", name("pub")},
+                                          {"Retained", chance(2) ? "Y" : "N"},
+                                          {"QoS", num(0, 2)},
+                                          {"DataType", hidden_empty ? "" : type},
+                                          {"Dimension", hidden_empty ? "" : dimension(type)},
+                                          {"Position", hidden_empty ? "" : num(0, 1439)},
+                                          {"FormatHex", chance(2) ? "N" : ""},
+                                          {"Template", template_text(p.allow_cr_lf)},
+                                          {"OnChange", hidden_empty ? ""
+                                                       : chance(2)  ? "Y"
+                                                                    : "N"},
+                                          {"OnCMD", hidden_empty ? ""
+                                                    : chance(2)  ? "Y"
+                                                                 : "N"},
+                                          {"OnTimer", hidden_empty ? ""
+                                                      : timer      ? "Y"
+                                                                   : "N"},
+                                          {"Time", timer || chance(2) ? num(1, 999999999) : ""},
+                                          {"Mnemonic", text(0, 20, false)}}));
         }
         // The synchronous mode's window holds one subscribe row.
         const int subscribe = async ? between(0, 8) : between(0, 1);
         for (int i = 0; i < subscribe; ++i) {
-            const std::string type = pick(std::vector<std::string>(std::begin(DataType_Items), std::end(DataType_Items)));
+            const std::string type =
+                pick(std::vector<std::string>(std::begin(DataType_Items), std::end(DataType_Items)));
             std::string templ = template_text(true);
             if (async && chance(3))
                 templ += "@I" + num(0, 400) + "." + num(1, 32) + "@";
@@ -244,7 +277,8 @@ private:
     void access(TableProject& p, bool async) {
         const int reads = between(0, 10);
         for (int i = 0; i < reads; ++i) {
-            const std::string type = pick(std::vector<std::string>(std::begin(Read_Type_Items), std::end(Read_Type_Items)));
+            const std::string type =
+                pick(std::vector<std::string>(std::begin(Read_Type_Items), std::end(Read_Type_Items)));
             const bool status = type == "Coil Status" || type == "Input Status";
             const int points = between(1, status ? 2000 : 125);
             const int bit = between(0, 7);
@@ -256,21 +290,22 @@ private:
                 topic = std::to_string(between(0, static_cast<int>(p.publish.size()) - 1));
             else if (async && !p.publish.empty() && chance(3))
                 topic = std::to_string(between(0, static_cast<int>(p.publish.size()) - 1));
-            p.read.push_back(table_row(Read_Table, {{"Enable", enabled ? "Y" : "N"},
-                                                    {"IP_Address", address()},
-                                                    {"Port", num(0, 65535)},
-                                                    {"Slave_ID", num(1, 247)},
-                                                    {"Type", type},
-                                                    {"Address", num(0, 65535)},
-                                                    {"NPoint", std::to_string(points)},
-                                                    {"PollTime", async ? num(1, 100000000) : num(1000, 100000000)},
-                                                    {"MaxError", num(0, 100000000)},
-                                                    {"Position", async ? num(0, 1499 - last) : ""},
-                                                    {"Bit", async ? std::to_string(bit) : ""},
-                                                    {"Swap", chance(2) ? "Y" : "N"},
-                                                    {"SwapWord", chance(2) ? "Y" : "N"},
-                                                    {"Index_Topic", topic},
-                                                    {"Mnemonic", text(0, 20, false)}}));
+            p.read.push_back(
+                table_row(Read_Table, {{"Enable", enabled ? "Y" : "N"},
+                                       {"IP_Address", address()},
+                                       {"Port", num(0, 65535)},
+                                       {"Slave_ID", num(1, 247)},
+                                       {"Type", type},
+                                       {"Address", num(0, 65535)},
+                                       {"NPoint", std::to_string(points)},
+                                       {"PollTime", async ? num(1, 100000000) : num(1000, 100000000)},
+                                       {"MaxError", num(0, 100000000)},
+                                       {"Position", async ? num(0, 1499 - last) : ""},
+                                       {"Bit", async ? std::to_string(bit) : ""},
+                                       {"Swap", chance(2) ? "Y" : "N"},
+                                       {"SwapWord", chance(2) ? "Y" : "N"},
+                                       {"Index_Topic", topic},
+                                       {"Mnemonic", text(0, 20, false)}}));
         }
         // Write rules are saved in every mode and checked whatever the mode.
         const int writes = between(0, 6);
