@@ -414,16 +414,12 @@ void Decoder::read_header() {
                        hex(mode, 8));
     mode_ = static_cast<std::uint8_t>(mode & 0xFF);
     single_subscribe_ = (mode & 0x100) != 0;
-    m_.expect_u8(14, "the connect data's identifier", 'M');
-    m_.expect_u8(15, "the connect data's identifier", 'Q');
-    m_.expect_u8(16, "the connect data's identifier", 'T');
-    m_.expect_u8(17, "the connect data's identifier", 'C');
+    for (std::size_t k = 0; k < 4; ++k) {
+        m_.expect_u8(14 + k, "the connect data's identifier \"MQTC\"", static_cast<std::uint8_t>("MQTC"[k]));
+        m_.expect_u8(39 + k, "the will's identifier \"MQTW\"", static_cast<std::uint8_t>("MQTW"[k]));
+    }
     m_.expect_u32(18, "the connect data's version", 0);
     m_.expect_u8(22, "the MQTT version", 4);
-    m_.expect_u8(39, "the will's identifier", 'M');
-    m_.expect_u8(40, "the will's identifier", 'Q');
-    m_.expect_u8(41, "the will's identifier", 'T');
-    m_.expect_u8(42, "the will's identifier", 'W');
     m_.expect_u32(43, "the will's version", 0);
     m_.expect_u32(157, "the key password flag, which this product leaves 0", 0);
     m_.expect_u8(199, "the QoS of the connection message, which is always 0", 0);
@@ -647,9 +643,8 @@ void Decoder::read_subscriptions() {
     if (!marker_rows.empty())
         not_kept(
             MQTT_Set_Topic_File,
-            "Position and Dimension of the subscribe topics whose template's @ markers give the bytes, "
-            "which the compile takes from the markers instead; left empty, to be filled in before the topic "
-            "window's OK",
+            "Position and Dimension of the subscribe topics whose template's @ markers give the bytes, which "
+            "the compile takes instead, so the recovered rows leave them empty",
             row_ranges(marker_rows));
 }
 

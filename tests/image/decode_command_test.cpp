@@ -32,27 +32,14 @@ Project sample() {
                        {"NTP_Poll_Time", "60"},
                        {"MQTT_Server_URL", "broker.test"},
                        {"TLS_Server_Auth_Certificate", "ca.pem"}});
-    p.publish = {table_row(Publish_Table, {{"Topic", "plant/t"},
-                                           {"Retained", "N"},
-                                           {"QoS", "1"},
-                                           {"DataType", "Int"},
-                                           {"Dimension", "2"},
-                                           {"Position", "0"},
-                                           {"Template", "$VALUE$"},
-                                           {"Mnemonic", "temperature"}})};
-    p.read = {table_row(Read_Table, {{"Enable", "Y"},
-                                     {"IP_Address", "10.0.0.1"},
-                                     {"Port", "502"},
-                                     {"Slave_ID", "1"},
-                                     {"Type", "Holding Register"},
-                                     {"Address", "0"},
-                                     {"NPoint", "1"},
-                                     {"PollTime", "1000"},
-                                     {"MaxError", "0"},
-                                     {"Position", "0"},
-                                     {"Bit", "0"},
-                                     {"Index_Topic", "-1"},
-                                     {"Mnemonic", "boiler"}})};
+    p.publish = {async_publish("plant/t", {{"QoS", "1"}, {"Mnemonic", "temperature"}})};
+    p.read = {read_row("10.0.0.1", {{"Address", "0"},
+                                    {"NPoint", "1"},
+                                    {"MaxError", "0"},
+                                    {"Position", "0"},
+                                    {"Bit", "0"},
+                                    {"Index_Topic", "-1"},
+                                    {"Mnemonic", "boiler"}})};
     p.certificates = {{"ca.pem", "CA\n"}};
     return p.project();
 }

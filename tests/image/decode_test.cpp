@@ -247,65 +247,6 @@ std::optional<RoundTrip> round_trip(const TableProject& p) {
 // ---------------------------------------------------------------------------------------------
 // Hand-made projects.
 
-Row publish_row(const std::string& topic, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {{"Topic", topic},
-                                                              {"Retained", "N"},
-                                                              {"QoS", "0"},
-                                                              {"Template", "$VALUE$"},
-                                                              {"Mnemonic", topic + " m"}};
-    cells.insert(cells.end(), more.begin(), more.end());
-    return table_row(Publish_Table, cells);
-}
-Row async_publish(const std::string& topic, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {{"DataType", "Int"}, {"Dimension", "2"},
-                                                              {"Position", "0"},   {"OnChange", "N"},
-                                                              {"OnCMD", "N"},      {"OnTimer", "N"}};
-    cells.insert(cells.end(), more.begin(), more.end());
-    return publish_row(topic, cells);
-}
-Row subscribe_row(const std::string& topic, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {
-        {"Topic", topic}, {"QoS", "1"}, {"Mnemonic", "s"}};
-    cells.insert(cells.end(), more.begin(), more.end());
-    return table_row(Subscribe_Table, cells);
-}
-Row read_row(const std::string& ip, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {{"Enable", "Y"},
-                                                              {"IP_Address", ip},
-                                                              {"Port", "502"},
-                                                              {"Slave_ID", "1"},
-                                                              {"Type", "Holding Register"},
-                                                              {"Address", "100"},
-                                                              {"NPoint", "2"},
-                                                              {"PollTime", "1000"},
-                                                              {"MaxError", "3"},
-                                                              {"Swap", "N"},
-                                                              {"SwapWord", "N"},
-                                                              {"Index_Topic", "0"},
-                                                              {"Mnemonic", "rule"}};
-    for (const auto& [a, v] : more)
-        for (auto& c : cells)
-            if (std::string_view(c.first) == a)
-                c.second = v;
-    for (const auto& [a, v] : more)
-        if (std::none_of(cells.begin(), cells.end(),
-                         [a](const auto& c) { return std::string_view(c.first) == a; }))
-            cells.emplace_back(a, v);
-    return table_row(Read_Table, cells);
-}
-Row write_row(const std::string& ip, std::vector<std::pair<const char*, std::string>> more = {}) {
-    std::vector<std::pair<const char*, std::string>> cells = {
-        {"Enable", "Y"},   {"IP_Address", ip}, {"Port", "502"},   {"Slave_ID", "2"}, {"Type", "Coil Status"},
-        {"Address", "7"},  {"NPoint", "1"},    {"PollTime", "0"}, {"OnChange", "N"}, {"OnCMD", "N"},
-        {"MaxError", "0"}, {"Position", "0"},  {"Bit", "0"},      {"Swap", "N"},     {"SwapWord", "N"},
-        {"Mnemonic", "w"}};
-    for (const auto& [a, v] : more)
-        for (auto& c : cells)
-            if (std::string_view(c.first) == a)
-                c.second = v;
-    return table_row(Write_Table, cells);
-}
-
 TableProject synchronous_project() {
     TableProject p;
     set(p.parameters, {{"Working_Mode", "0"},

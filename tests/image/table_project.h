@@ -5,6 +5,7 @@
 #include "params/pargen_document.h"
 #include "tables/table_documents.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -66,6 +67,79 @@ inline Row table_row(const TableDesc& table, const std::vector<std::pair<const c
             throw std::invalid_argument(std::string("no column ") + attribute);
     }
     return row;
+}
+
+using Cells = std::vector<std::pair<const char*, std::string>>;
+
+/// `base` with the cells of `more` replaced, or added where `base` lacks them.
+inline Cells merged(Cells base, const Cells& more) {
+    for (const auto& [attribute, text] : more) {
+        const auto it = std::find_if(base.begin(), base.end(), [a = attribute](const auto& c) {
+            return std::string_view(c.first) == a;
+        });
+        if (it != base.end())
+            it->second = text;
+        else
+            base.emplace_back(attribute, text);
+    }
+    return base;
+}
+
+// Rows of the four tables as a window would save them, with some cells changed.
+inline Row publish_row(const std::string& topic, const Cells& more = {}) {
+    return table_row(Publish_Table, merged({{"Topic", topic},
+                                            {"Retained", "N"},
+                                            {"QoS", "0"},
+                                            {"Template", "$VALUE$"},
+                                            {"Mnemonic", topic + " m"}},
+                                           more));
+}
+inline Row async_publish(const std::string& topic, const Cells& more = {}) {
+    return publish_row(topic, merged({{"DataType", "Int"},
+                                      {"Dimension", "2"},
+                                      {"Position", "0"},
+                                      {"OnChange", "N"},
+                                      {"OnCMD", "N"},
+                                      {"OnTimer", "N"}},
+                                     more));
+}
+inline Row subscribe_row(const std::string& topic, const Cells& more = {}) {
+    return table_row(Subscribe_Table, merged({{"Topic", topic}, {"QoS", "1"}, {"Mnemonic", "s"}}, more));
+}
+inline Row read_row(const std::string& ip, const Cells& more = {}) {
+    return table_row(Read_Table, merged({{"Enable", "Y"},
+                                         {"IP_Address", ip},
+                                         {"Port", "502"},
+                                         {"Slave_ID", "1"},
+                                         {"Type", "Holding Register"},
+                                         {"Address", "100"},
+                                         {"NPoint", "2"},
+                                         {"PollTime", "1000"},
+                                         {"MaxError", "3"},
+                                         {"Swap", "N"},
+                                         {"SwapWord", "N"},
+                                         {"Index_Topic", "0"},
+                                         {"Mnemonic", "rule"}},
+                                        more));
+}
+inline Row write_row(const std::string& ip, const Cells& more = {}) {
+    return table_row(Write_Table, merged({{"Enable", "Y"},
+                                          {"IP_Address", ip},
+                                          {"Port", "502"},
+                                          {"Slave_ID", "2"},
+                                          {"Type", "Coil Status"},
+                                          {"Address", "7"},
+                                          {"NPoint", "1"},
+                                          {"PollTime", "0"},
+                                          {"OnChange", "N"},
+                                          {"OnCMD", "N"},
+                                          {"MaxError", "0"},
+                                          {"Position", "0"},
+                                          {"Bit", "0"},
+                                          {"Swap", "N"},
+                                          {"SwapWord", "N"},
+                                          {"Mnemonic", "w"}},
+                                         more));
 }
 
 /// Random projects that pass the windows' checks and compile: every value within what the
