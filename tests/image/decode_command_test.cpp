@@ -15,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A project compiled into its bin folder.
-struct CompiledProject {
-    ProjectDir dir;
-    explicit CompiledProject(const Project& p) : dir(p) {
-        Result<Image> image = Compile_Image(dir.dir());
-        if (!image || !Write_Banks(*image, dir.dir()))
-            throw std::runtime_error("cannot compile the test project");
-    }
-    fs::path bin() const { return dir.dir() / Bin_Folder; }
-};
-
 Project sample() {
     TableProject p;
     set(p.parameters, {{"Working_Mode", "1"},

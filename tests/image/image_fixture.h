@@ -125,6 +125,20 @@ private:
     TempDir tmp_;
 };
 
+/// A project folder of the given documents, compiled into its bin folder.
+struct CompiledProject {
+    ProjectDir dir;
+    explicit CompiledProject(const Project& p) : dir(p) {
+        Result<Image> image = Compile_Image(dir.dir());
+        if (!image || !Write_Banks(*image, dir.dir()))
+            throw std::runtime_error("cannot compile the test project");
+    }
+    std::string project() const { return dir.dir().string(); }
+    /// The bin folder, which holds the image.
+    std::filesystem::path bin() const { return dir.dir() / "bin"; }
+    std::string banks() const { return bin().string(); }
+};
+
 /// Compiles a project made of the given documents.
 inline Result<Image> compile(const Project& p) {
     ProjectDir dir(p);

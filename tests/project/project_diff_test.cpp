@@ -224,18 +224,6 @@ TEST(ProjectDiff, ErrorsExitWithTwo) {
 
 // ---- A project or an image on either side ----
 
-// A project compiled into its bin folder, whose image the comparison reads back.
-struct Compiled {
-    ProjectDir dir;
-    explicit Compiled(const Project& p) : dir(p) {
-        Result<Image> image = Compile_Image(dir.dir());
-        if (!image || !Write_Banks(*image, dir.dir()))
-            throw std::runtime_error("cannot compile the test project");
-    }
-    std::string project() const { return dir.dir().string(); }
-    std::string banks() const { return (dir.dir() / "bin").string(); }
-};
-
 // Parts whose image leaves something out: a disabled rule before the others, mnemonics.
 Parts with_disabled_rule() {
     Parts p;
@@ -251,7 +239,7 @@ std::size_t count(const std::string& text, const std::string& part) {
 }
 
 TEST(ImageDiff, AProjectAndItsOwnImageAreTheSame) {
-    const Compiled a(with_disabled_rule().project());
+    const CompiledProject a(with_disabled_rule().project());
     ProjectDir copy;
     std::filesystem::copy(a.banks(), copy.dir() / "image");
     const struct {
@@ -276,7 +264,7 @@ TEST(ImageDiff, AProjectAndItsOwnImageAreTheSame) {
 }
 
 TEST(ImageDiff, NamesParametersAndRulesAsTheProjectNumbersThem) {
-    const Compiled project(with_disabled_rule().project());
+    const CompiledProject project(with_disabled_rule().project());
     Parts changed = with_disabled_rule();
     changed.parameters.insert(changed.parameters.end(), {{"MQTT_Server_Port", "8883"},
                                                          {"MQTT_Password", "n3w-Pa55"},
@@ -285,7 +273,7 @@ TEST(ImageDiff, NamesParametersAndRulesAsTheProjectNumbersThem) {
     changed.read[2] = with(changed.read[2], {{"PollTime", "500"}, {"Mnemonic", "renamed"}});
     changed.read[0] = with(changed.read[0], {{"Mnemonic", "no matter"}});
     changed.publish.push_back(with(Publish, {{"Topic", "plant/v"}, {"Position", "4"}}));
-    const Compiled image(changed.project());
+    const CompiledProject image(changed.project());
 
     const ToolRun r = run_command(cmd_diff, {project.project(), image.banks()});
     EXPECT_EQ(r.code, Exit_Failed) << r.err;
@@ -316,7 +304,7 @@ TEST(ImageDiff, CertificateTextsAndWhatCannotBeCompared) {
     Project pa = tls.project(), pb = tls.project();
     pa.certificates = {{"ca.pem", "AAAA\n"}, {"k.pem", "KEY-A\n"}};
     pb.certificates = {{"ca.pem", "BBBB\n"}, {"k.pem", "KEY-B\n"}};
-    const Compiled a(pa), b(pb);
+    const CompiledProject a(pa), b(pb);
     const ToolRun r = run_command(cmd_diff, {a.banks(), b.banks()});
     EXPECT_EQ(r.code, Exit_Failed);
     EXPECT_NE(r.out.find("ParGen.xml: TLS_Client_CA_Certificate: the text in the image differs\n"),
