@@ -109,10 +109,10 @@ public:
     bool has(std::size_t at, std::uint64_t n, std::string_view what) {
         if (at <= bytes_.size() && n <= bytes_.size() - at)
             return true;
-        fail_with(std::min(at, bytes_.size()), std::string(what) + ": expected " + std::to_string(n) +
-                                                   " bytes at " + where(at) + ", but " +
-                                                   (block_ ? "the MQTT block" : std::string(file_)) +
-                                                   " ends at " + where(bytes_.size()));
+        // The place named is where the bytes were expected, even beyond the end.
+        fail_with(at, std::string(what) + ": expected " + std::to_string(n) + " bytes here, but " +
+                          (block_ ? "the MQTT block" : std::string(file_)) + " ends at offset " +
+                          hex(start_ + bytes_.size(), 4));
         return false;
     }
     std::uint8_t u8(std::size_t at, std::string_view what) {

@@ -724,7 +724,7 @@ TEST(DecodeImage, RefusesBrokenImagesWithPlaceAndExpectation) {
         {"entries cut by the end of bank 2",
          [pub0](Banks& b) { b.bank2.resize(pub0 + 10); },
          true,
-         {"the publish entries: expected 98 bytes at", "but the MQTT block ends at"}},
+         {"the publish entries: expected 98 bytes here, but the MQTT block ends at offset 0x"}},
         {"a text no document can hold",
          [](Banks& b) { b.bank2[Block + 221] = 1; },
          true,
