@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "image/recovery.h"
+#include "shell/project_layout.h"
 
 #include <ostream>
 
@@ -20,8 +21,12 @@ int cmd_decode(const ToolCall& call) {
     Banks banks;
     const Result<DecodedImage> decoded = decode_bank_folder(banks_dir, banks);
     if (!decoded) {
-        call.err << "kt40551 decode: " << decoded.error().message
-                 << "\nkt40551 decode: nothing was written\n";
+        call.err << "kt40551 decode: " << decoded.error().message << "\n";
+        // A project folder was named instead of its bin folder.
+        if (is_bank_folder(banks_dir / Bin_Folder))
+            call.err << "kt40551 decode: the image of the project " << path_text(banks_dir) << " is in "
+                     << path_text(banks_dir / Bin_Folder) << "\n";
+        call.err << "kt40551 decode: nothing was written\n";
         return Exit_Failed;
     }
     if (Status s = write_recovered_project(*decoded, banks, project); !s) {

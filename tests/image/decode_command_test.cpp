@@ -97,6 +97,11 @@ TEST(DecodeCommand, WritesNothingWhenItCannotRecover) {
           "kt40551 decode: The image in " + (broken_banks.dir() / "image").string() +
               " cannot be read back: bank1.bin, offset 0x07FC"}},
         {"no bank files", out.path(), out.path() / "new", {"kt40551 decode: Cannot read", "bank1.bin"}},
+        {"a project's folder instead of its bin folder",
+         source.dir.dir(),
+         out.path() / "new",
+         {"kt40551 decode: the image of the project " + source.project() + " is in " + source.banks() +
+          "\n"}},
         {"a folder that is not empty",
          source.bin(),
          occupied.dir(),
