@@ -24,6 +24,7 @@ ACCESS_TITLE="Set Modbus TCP Master Access"
 UPDATE_TITLE="Update Device by Ethernet (UDP)"
 ABOUT_TITLE="About..."
 BOX_TITLE="Veltrano_MQTT"
+IMAGE_TITLE="Choose the bank1.bin of the image to make a configuration from"
 PROJECT=Smoke
 
 START_MS=$(date +%s%3N)
@@ -364,6 +365,35 @@ for way in "${CLOSE_WAYS[@]}"; do
 done
 [ "$(grep -c 127.0.0.1 "$PROJECT_DIR/Update_Log.csv" 2>/dev/null)" = "${#CLOSE_WAYS[@]}" ] ||
     fail "Update_Log.csv does not record each hand-off"
+
+# "New Configuration from Bank Files..." in the New button's context menu makes a project of the
+# image that the updater was handed: the file dialog takes the bank file's path as typed, the
+# new-project window the name, and a box shows what the image does not keep. Twice, so that
+# what the first round leaves behind shows in the second.
+for round in 1 2; do
+    name="Recovered$round"
+    xdotool mousemove --window "$MAIN" 165 130 click 3
+    # The menu holds the keyboard while it is open: its one entry is the first.
+    sleep 0.5
+    xdotool key --clearmodifiers Down Return
+    W=$(wait_window "$IMAGE_TITLE")
+    type_text "$W" "$PROJECT_DIR/bin/bank1.bin"
+    press "$W" Return
+    wait_gone "$W" "$IMAGE_TITLE"
+    W=$(wait_window "$NEW_TITLE")
+    type_text "$W" "$name"
+    press "$W" Return
+    wait_gone "$W" "$NEW_TITLE"
+    BOX=$(wait_window "$BOX_TITLE")
+    press "$BOX" Return
+    wait_gone "$BOX" "message box"
+    for document in ParGen.xml MQTT_Set_Topic.xml ModbusTCPM_SetAccess.xml; do
+        [ -f "$FOLDER/PROJECTS/$name/$document" ] || fail "$name: $document was not written"
+    done
+    main_answers
+    step "New Configuration from Bank Files made \"$name\" of the image of \"$PROJECT\"; the main window answers (round $round)"
+done
+PROJECT=$name
 
 # The main window's close button ends the program, which stores its settings.
 click_at "$MAIN" 657 33

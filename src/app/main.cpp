@@ -1,5 +1,6 @@
 #include "app/table_menus.h"
 #include "image/image.h"
+#include "image/recovery.h"
 #include "params/pargen_net.h"
 #include "params/pargen_window.h"
 #include "project/project_check.h"
@@ -139,6 +140,21 @@ int main(int argc, char** argv) {
         if (!image)
             return image.error();
         return kt::Write_Banks(*image, project);
+    };
+    editors.checkImage = [](const std::filesystem::path& banks) -> kt::Status {
+        kt::Banks read;
+        const kt::Result<kt::DecodedImage> decoded = kt::decode_bank_folder(banks, read);
+        return decoded ? kt::Status::success() : kt::Status(decoded.error());
+    };
+    editors.recoverProject = [](const std::filesystem::path& banks,
+                                const std::filesystem::path& project) -> kt::Result<std::string> {
+        kt::Banks read;
+        const kt::Result<kt::DecodedImage> decoded = kt::decode_bank_folder(banks, read);
+        if (!decoded)
+            return decoded.error();
+        if (kt::Status s = kt::write_recovered_project(*decoded, read, project); !s)
+            return s.error();
+        return kt::not_kept_lines(decoded->not_kept);
     };
     main_window.setEditors(std::move(editors));
 

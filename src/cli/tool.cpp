@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "data_map/map_command.h"
 #include "exchange/exchange_command.h"
+#include "image/decode_command.h"
 #include "project/check_command.h"
 #include "project/compile_command.h"
 #include "project/diff_command.h"
@@ -47,11 +48,24 @@ constexpr Command commands[] = {
      "prints the first failure of each document, or with --all every failure, one line each\n"
      "(document, row, field, message)",
      cmd_check},
+    {"decode", "decode BANK_FOLDER OUT_PROJECT",
+     "recover a project from the bank files of an image\n"
+     "reads bank1.bin and bank2.bin in BANK_FOLDER (a project's bin folder, or a copy of it) and\n"
+     "writes the project they come from into OUT_PROJECT, a new or empty folder: ParGen.xml,\n"
+     "MQTT_Set_Topic.xml and ModbusTCPM_SetAccess.xml as the windows save them and the\n"
+     "certificate texts in its Certificates folder; the project is compiled again and must give\n"
+     "the same bytes. What the image does not keep (disabled rules, mnemonics, ...) is set as for\n"
+     "a new project and named at the end. An image no project compiles to is refused with the\n"
+     "offset and what was expected there, and nothing is written",
+     cmd_decode},
     {"diff", "diff PROJECT_A PROJECT_B",
-     "compare two projects by meaning\n"
+     "compare two projects or images by meaning\n"
      "lists the parameters that differ (old -> new; a secret only as changed), the rules added,\n"
      "removed or changed by table and row with the fields that changed, and whether the compiled\n"
-     "banks differ; exits 0 when the projects are the same, 1 when they differ, 2 on an error",
+     "banks differ. Either side may be a bank folder (bank1.bin and bank2.bin without the project\n"
+     "documents, such as a project's bin folder): its image is read back into documents first,\n"
+     "and what an image does not keep is left out of the comparison and named once. Exits 0 when\n"
+     "the two are the same, 1 when they differ, 2 on an error",
      cmd_diff},
     {"export", "export PROJECT_DIR TABLE|--all [FILE]",
      "write a rule table as a CSV file or a workbook\n"

@@ -7,9 +7,11 @@
 #include "shell/open_conf_window.h"
 #include "shell/product.h"
 #include "shell/projects.h"
+#include "shell/qt_text.h"
 #include "shell/settings.h"
 #include "shell/window_style.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -149,6 +151,14 @@ void TFVeltranoFirmWare::createControls() {
         connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
     }
 
+    // A new project may also come from the bank files of an image; the entry sits in the New
+    // button's context menu, so that the window keeps its layout.
+    auto* from_image = new QAction(QStringLiteral("New Configuration from Bank Files..."), Btn_New);
+    from_image->setObjectName(QStringLiteral("Act_NewFromImage"));
+    Btn_New->addAction(from_image);
+    Btn_New->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(from_image, &QAction::triggered, this, &TFVeltranoFirmWare::Create_Project_From_Image);
+
     L_Tarvex = new ClickLabel(this);
     L_Tarvex->setObjectName(QStringLiteral("L_Tarvex"));
     L_Tarvex->move(565, L_Step[4]->y());
@@ -262,6 +272,37 @@ void TFVeltranoFirmWare::Btn_Click(QAbstractButton* sender) {
 void TFVeltranoFirmWare::Create_New_Project() {
     if (new_project_->exec() == QDialog::Accepted)
         showProjectLines();
+}
+
+void TFVeltranoFirmWare::Create_Project_From_Image() {
+    if (!editors_.checkImage || !editors_.recoverProject)
+        return;
+    const QString chosen = platform_.files.openFile(
+        this, QStringLiteral("Choose the bank1.bin of the image to make a configuration from"),
+        path_qs(state_.Path_Projects), QStringLiteral("Bank files (bank1.bin bank2.bin);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    const std::filesystem::path banks = to_path(chosen).parent_path();
+    // Nothing is created for an image that cannot be read back.
+    if (const Status readable = editors_.checkImage(banks); !readable) {
+        platform_.boxes.error(this, QString::fromStdString(readable.error().message));
+        return;
+    }
+    if (new_project_->exec() != QDialog::Accepted)
+        return;
+    showProjectLines();
+    const Result<std::string> note = editors_.recoverProject(banks, state_.Path_Conf);
+    const QString name = QString::fromStdString(state_.Proj_Name);
+    if (!note) {
+        platform_.boxes.error(this, QStringLiteral("%1\n\nThe configuration \"%2\" stays empty.")
+                                        .arg(QString::fromStdString(note.error().message), name));
+        return;
+    }
+    platform_.boxes.warning(this,
+                            QStringLiteral("The configuration \"%1\" was made from the image in %2; it "
+                                           "compiles to the same bank files.\n\nNot in the image, so set as "
+                                           "for a new configuration:\n%3")
+                                .arg(name, path_qs(banks), QString::fromStdString(*note)));
 }
 
 void TFVeltranoFirmWare::Open_Project() {

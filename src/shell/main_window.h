@@ -51,6 +51,14 @@ struct Editors {
     std::function<Status(const std::filesystem::path&)> compileProject;
     std::function<void()> updateDevice; ///< the update window in network mode
     std::function<bool()> softOptions;  ///< the options window; true when it closed with OK
+    /// Reads the configuration image in a folder of bank files (bank1.bin, bank2.bin); gives
+    /// the reason when no project can be recovered from it.
+    std::function<Status(const std::filesystem::path& banks)> checkImage;
+    /// Writes the project recovered from the image in a folder of bank files into a new
+    /// project folder; gives what the image does not keep, one line per item.
+    std::function<Result<std::string>(const std::filesystem::path& banks,
+                                      const std::filesystem::path& project)>
+        recoverProject;
 };
 
 /// Asks the maker's web server whether a newer version exists; true when one does.
@@ -94,6 +102,9 @@ public:
                          const QString& folder = {});
 
     void Create_New_Project();
+    /// "New Configuration from Bank Files...", the context entry of the New button: a new
+    /// project holding what the chosen image was compiled from.
+    void Create_Project_From_Image();
     void Open_Project();
     void Update_Device();
 
