@@ -48,7 +48,6 @@ constexpr const char* Reach_Fill = "#c13fa3";
 constexpr const char* Limit_Stroke = "#555555";
 constexpr const char* Text_Colour = "#222222";
 constexpr const char* Bar_Text_Colour = "#111111";
-constexpr const char* Note_Colour = "#666666";
 // Neighbours in a lane alternate in shade, so that ranges that touch stay apart; both shades
 // are light enough for dark text.
 constexpr double Light_Shade = 0.35;
