@@ -264,6 +264,10 @@ void DataMapWindow::choose(MapOwner owner) {
                       (topic ? topic_window_ : access_window_) + QStringLiteral("\""));
 }
 
+namespace {
+
+// The cell a chosen rule or topic leads to: its "Position" where the working mode shows it, else
+// its topic.
 CellPos map_owner_cell(MapOwner owner, int mode) {
     switch (owner.table) {
     case TableId::ModbusRead:
@@ -277,8 +281,6 @@ CellPos map_owner_cell(MapOwner owner, int mode) {
     }
     return {owner.row, mode == 0 ? int{SubCol::Topic} : int{SubCol::Position}};
 }
-
-namespace {
 
 // The four tables of a map as the entry reads them.
 struct MapRows {

@@ -124,10 +124,6 @@ private:
     QPushButton* Btn_Close = nullptr;
 };
 
-/// The cell a chosen rule or topic leads to: its "Position" where the working mode shows it,
-/// else its topic.
-CellPos map_owner_cell(MapOwner owner, int mode);
-
 /// Adds "Data map..." to both grids of the access window: the map of the rules as they stand
 /// (unsaved edits included) and the saved topics, in a window of its own; a rule chosen there
 /// becomes current in its grid.

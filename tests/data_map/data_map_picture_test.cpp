@@ -48,7 +48,8 @@ Project synchronous(int topics) {
     p.mode = 0;
     for (int i = 0; i < topics; ++i) {
         p.publish.push_back(publish(0, 1, "plant/topic/" + std::to_string(i)));
-        p.read.push_back(named(linked_read_rule(std::to_string(i % 7 == 3 ? 99 : i)), "rule " + std::to_string(i)));
+        p.read.push_back(
+            named(linked_read_rule(std::to_string(i % 7 == 3 ? 99 : i)), "rule " + std::to_string(i)));
     }
     return p;
 }
@@ -96,8 +97,12 @@ TEST(PictureText, CutAndWrappedTextsFitAndKeepTheirCharacters) {
         std::string text;
         double width;
     } cases[] = {
-        {"plant4/boiler1", 200},         {"plant4/boiler1", 40},   {"plant4/boiler1", 5},
-        {"K\u00fchlwasser \u00dcberlauf", 60}, {"\u6e29\u5ea6\u30bb\u30f3\u30b5", 30}, {"", 10},
+        {"plant4/boiler1", 200},
+        {"plant4/boiler1", 40},
+        {"plant4/boiler1", 5},
+        {"K\u00fchlwasser \u00dcberlauf", 60},
+        {"\u6e29\u5ea6\u30bb\u30f3\u30b5", 30},
+        {"", 10},
     };
     for (const auto& c : cases) {
         const std::string fitted = fit_text(c.text, c.width, 10);
@@ -151,8 +156,9 @@ TEST(DataMapPicture, BarsAreLabelledWithinThemselves) {
     EXPECT_EQ(label_of(standard, {TableId::ModbusRead, 4}), ""); // three bits wide
     for (const MapPicture::Rect& r : standard.rects)
         if (r.owner == MapOwner{TableId::ModbusRead, 3} && r.title.starts_with("Modbus_Read row 3 ")) {
-            EXPECT_EQ(r.title, "Modbus_Read row 3 \"pumps and valves of the north line\": bytes 82-101, Holding "
-                               "Register, 10 points");
+            EXPECT_EQ(r.title,
+                      "Modbus_Read row 3 \"pumps and valves of the north line\": bytes 82-101, Holding "
+                      "Register, 10 points");
         }
 
     const ScaleRange range = picture_scales(map);
@@ -257,7 +263,8 @@ TEST(DataMapPicture, ScalesAroundAFixedOriginAndFitsAWidth) {
             EXPECT_EQ(p.data_left, standard.data_left);
             EXPECT_EQ(p.scale, scale);
             for (const MapPicture::Axis& a : p.axes)
-                for (const std::int64_t byte : {a.first_byte, (a.first_byte + a.end_byte) / 2, a.end_byte - 1}) {
+                for (const std::int64_t byte :
+                     {a.first_byte, (a.first_byte + a.end_byte) / 2, a.end_byte - 1}) {
                     const double x = p.data_left + (static_cast<double>(byte - a.first_byte) + 0.5) * scale;
                     const auto at = p.byte_at(x, (a.top + a.bottom) / 2);
                     ASSERT_TRUE(at) << byte;
@@ -284,15 +291,16 @@ TEST(DataMapPicture, ScalesAroundAFixedOriginAndFitsAWidth) {
 TEST(DataMapPicture, TextsAreMeasuredIntoThePicture) {
     Project crowded = mixed_widths();
     for (int i = 0; i < 14; ++i)
-        crowded.read.push_back(named(read_rule("Holding Register", 4 * i, 3), "overlap " + std::to_string(i)));
+        crowded.read.push_back(
+            named(read_rule("Holding Register", 4 * i, 3), "overlap " + std::to_string(i)));
     crowded.publish.push_back(publish(1436, 20, "plant/at/the/end"));
     crowded.read.push_back(read_rule("Input Status", 1499, 9));
     Project at_the_limits; // the limits' texts near the left edge
     at_the_limits.read = {read_rule("Holding Register", 1430, 35)};
     at_the_limits.publish = {publish(1432, 10)};
     at_the_limits.write = {write_rule("Holding Register", 1436, 20)};
-    const Project projects[] = {mixed_widths(),   crowded,   at_the_limits, synchronous(3),
-                                synchronous(200), Project{}};
+    const Project projects[] = {mixed_widths(), crowded,          at_the_limits,
+                                synchronous(3), synchronous(200), Project{}};
     for (const Project& project : projects) {
         const DataMap map = project.map();
         const ScaleRange range = picture_scales(map);
@@ -349,7 +357,8 @@ TEST(DataMapPicture, SavedPictureHoldsItsFindingsBelowTheMap) {
         double map_bottom = 0;
         for (const pugi::xml_node rect : root.children("rect"))
             if (rect.child("title"))
-                map_bottom = std::max(map_bottom, rect.attribute("y").as_double() + rect.attribute("height").as_double());
+                map_bottom = std::max(map_bottom,
+                                      rect.attribute("y").as_double() + rect.attribute("height").as_double());
         std::string below; // the texts below the map, lines joined
         for (const pugi::xml_node text : root.children("text"))
             if (text.attribute("y").as_double() > map_bottom)

@@ -21,7 +21,7 @@ inline Row row_of(const TableDesc& t, const Cells& cells) {
 }
 
 inline Row read_rule(const std::string& type, int position, int points, int bit = 0,
-              const std::string& enable = "Y") {
+                     const std::string& enable = "Y") {
     return row_of(Read_Table, {{ReadCol::Enable, enable},
                                {ReadCol::IP_Address, "10.0.0.1"},
                                {ReadCol::Type, type},
