@@ -303,6 +303,9 @@ TEST(MapCommand, PrintsTheMapAndDrawsIt) {
     const Result<std::string> picture = read_file(svg, Test_Read_Limit);
     ASSERT_TRUE(picture.ok());
     EXPECT_TRUE(check_well_formed(*picture, "map.svg").ok());
+    // The picture carries the findings as text below the map.
+    EXPECT_NE(picture->find(">warning: Modbus_Read rows 1 and 2 both fill byte 1 of the input array</text>"),
+              std::string::npos);
 
     // Usage errors, a missing folder, an unreadable document, a picture that cannot be written.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
