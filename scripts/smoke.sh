@@ -22,6 +22,8 @@ PARGEN_TITLE="Set Communication"
 TOPICS_TITLE="Set MQTT Topics"
 ACCESS_TITLE="Set Modbus TCP Master Access"
 UPDATE_TITLE="Update Device by Ethernet (UDP)"
+MAP_TITLE="Data map"
+SAVE_MAP_TITLE="Save the data map picture"
 ABOUT_TITLE="About..."
 BOX_TITLE="Veltrano_MQTT"
 IMAGE_TITLE="Choose the bank1.bin of the image to make a configuration from"
@@ -276,6 +278,45 @@ for entry in "218:$TOPICS_TITLE:MQTT_Set_Topic.xml" "262:$ACCESS_TITLE:ModbusTCP
     step "$title: OK saved $document; the main window answers"
 done
 
+# "Data map..." in the context menu of the access window's grid opens the map fitted to its
+# window; Ctrl with the mouse wheel over the picture zooms it, as the saved picture's width shows.
+# It comes while the tables are empty: the map then shows a hundred bytes, which the window can
+# zoom into (a few bytes in use open at the largest zoom already).
+svg_width() { sed -n 's/.*<svg [^>]* width="\([0-9.]*\)".*/\1/p' "$1" | cut -d. -f1; }
+save_map() {
+    local map=$1 file=$2 dialog width height
+    read -r width height < <(window_size "$map")
+    click_at "$map" 435 $((height - 20))
+    dialog=$(wait_window "$SAVE_MAP_TITLE")
+    type_text "$dialog" "$file"
+    press "$dialog" Return
+    wait_gone "$dialog" "$SAVE_MAP_TITLE"
+    wait_file "$file" "Save picture..."
+}
+click_at "$MAIN" 165 262
+W=$(wait_window "$ACCESS_TITLE")
+xdotool mousemove --window "$W" 400 160 click 3
+sleep 0.5
+# The read grid's menu ends with "Data map..." and the two test reads; Up from the menu's top
+# goes round to its last entry.
+xdotool key --clearmodifiers Up Up Up Return
+MAP=$(wait_window "$MAP_TITLE")
+read -r MAP_WIDTH MAP_HEIGHT < <(window_size "$MAP")
+save_map "$MAP" "$WORK/fitted.svg"
+[ "$(svg_width "$WORK/fitted.svg")" -le "$MAP_WIDTH" ] ||
+    fail "$MAP_TITLE: the picture opened wider than its window ($(svg_width "$WORK/fitted.svg") > $MAP_WIDTH)"
+xdotool mousemove --window "$MAP" $((MAP_WIDTH / 2)) 150
+xdotool keydown ctrl click --repeat 4 --delay 50 4 keyup ctrl
+save_map "$MAP" "$WORK/zoomed.svg"
+[ "$(svg_width "$WORK/zoomed.svg")" -gt $(($(svg_width "$WORK/fitted.svg") * 3 / 2)) ] ||
+    fail "$MAP_TITLE: Ctrl with the wheel did not zoom ($(svg_width "$WORK/fitted.svg") -> $(svg_width "$WORK/zoomed.svg"))"
+press "$MAP" Escape
+wait_gone "$MAP" "$MAP_TITLE"
+press "$W" Escape
+wait_gone "$W" "$ACCESS_TITLE"
+main_answers
+step "$MAP_TITLE opened fitted from the access grid's menu, Ctrl with the wheel zoomed it, Escape closed it"
+
 # The topic table by keyboard alone, twice (the second round finds the rows of the first): a
 # block that a spreadsheet put on the clipboard is pasted into the first grid, Delete clears
 # its texts and Ctrl+Z brings them back, Ctrl+F finds the second topic and Escape closes the
@@ -324,6 +365,7 @@ for round in 1 2; do
     main_answers
     step "$TOPICS_TITLE by keyboard: block paste, Delete, undo, find, pages, Ctrl+Tab to OK and Enter saved (round $round)"
 done
+
 
 # "Update Device UDP" checks and compiles the project, and its window hands the banks to the
 # updater; the window is then closed another way each time.

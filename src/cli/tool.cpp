@@ -95,7 +95,8 @@ constexpr Command commands[] = {
      "prints which bytes of the gateway's input and output arrays each read rule, publish topic,\n"
      "subscribe topic and write rule fills or takes, then the findings as warnings (overlaps, data\n"
      "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
-     "the topic links); with --svg FILE it also draws the map as an SVG picture",
+     "the topic links); with --svg FILE it also draws the map of the bytes in use as an SVG\n"
+     "picture, each rule and topic labelled, with the findings below it",
      cmd_map},
     {"try", "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N]",
      "try the project against the real broker or Modbus devices\n"

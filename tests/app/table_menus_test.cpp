@@ -34,8 +34,7 @@ TEST_F(TableMenus, EveryGridHasTheContextMenu) {
                      << "Import table from CSV..."
                      << "Export table to workbook (.xlsx)..."
                      << "Import table from workbook (.xlsx)...";
-            if (w == &access)
-                expected << "Data map...";
+            expected << "Data map...";
             // Only the read rules can be tried against their devices.
             if (w == &access && page == 0)
                 expected << "Test read of this rule"

@@ -56,7 +56,7 @@ TEST_F(WindowKeys, EnterPressesTheFocusedButtonInEveryWindow) {
     windows.push_back(
         std::make_unique<TFModbus_TCP_Master_Set_Access>(state, texts, fake.platform(), clipboard));
     windows.push_back(std::make_unique<TFTopicTemplate>(texts, fake.platform()));
-    windows.push_back(std::make_unique<DataMapWindow>(DataMap{}, fake.platform(), QString()));
+    windows.push_back(std::make_unique<DataMapWindow>(DataMap{}, fake.platform(), texts, QString()));
     windows.push_back(
         std::make_unique<ProbeDialog>(nullptr, QStringLiteral("Test"), QStringLiteral("Waiting"), 0,
                                       [](const std::atomic<bool>&, const ProbeDialog::Report&) {}));
