@@ -307,8 +307,21 @@ std::string only_xml_characters(std::string text) {
     if (clean)
         return text;
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    out.reserve(text.size() + text.size() / 16);
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        // Runs of ASCII other than "&" and CR need nothing: they go over whole.
+        std::size_t plain = i;
+        while (plain < size) {
+            const auto b = static_cast<unsigned char>(text[plain]);
+            if (b == '&' || b == '\r' || b >= 0x80)
+                break;
+            ++plain;
+        }
+        out.append(text, i, plain - i);
+        i = plain;
+        if (i == size)
+            break;
         if (const std::size_t drop = non_xml_at(i)) {
             i += drop;
             continue;
@@ -325,10 +338,10 @@ std::string only_xml_characters(std::string text) {
         }
         // One UTF-8 sequence at a time: its length is that of the shortest prefix that is UTF-8.
         std::size_t len = 2;
-        while (len <= 4 && i + len <= text.size() &&
+        while (len <= 4 && i + len <= size &&
                first_non_utf8(std::string_view(text).substr(i, len)) != std::string_view::npos)
             ++len;
-        if (len <= 4 && i + len <= text.size()) {
+        if (len <= 4 && i + len <= size) {
             out.append(text, i, len);
             i += len;
         } else {
