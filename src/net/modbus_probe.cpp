@@ -196,14 +196,19 @@ std::string result_line(const ModbusReadRule& rule, const ModbusReadResult& resu
             ", " + std::to_string(rule.points) + (rule.points == 1 ? " point" : " points") + "): ";
     if (!result.ok)
         return line + "failed: " + result.failure;
-    const bool bits = rule.data == ModbusData::CoilStatus || rule.data == ModbusData::InputStatus;
-    for (std::size_t i = 0; i < result.values.size(); ++i) {
+    return line + values_text(rule.data, result.values);
+}
+
+std::string values_text(ModbusData data, const std::vector<std::uint16_t>& values) {
+    const bool bits = data == ModbusData::CoilStatus || data == ModbusData::InputStatus;
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
-            line += bits ? " " : ", ";
-        line += bits ? std::to_string(result.values[i] ? 1 : 0)
-                     : std::to_string(result.values[i]) + " (" + hex4(result.values[i]) + ")";
+            text += bits ? " " : ", ";
+        text += bits ? std::to_string(values[i] ? 1 : 0)
+                     : std::to_string(values[i]) + " (" + hex4(values[i]) + ")";
     }
-    return line;
+    return text;
 }
 
 } // namespace kt

@@ -53,6 +53,10 @@ std::vector<std::uint16_t> apply_swaps(std::vector<std::uint16_t> registers, boo
 /// 2 points): 258 (0x0102), 772 (0x0304)" or "...: failed: time-out, no answer within 1000 ms".
 std::string result_line(const ModbusReadRule& rule, const ModbusReadResult& result);
 
+/// The values of a read as the result line shows them: registers in decimal and hex
+/// ("258 (0x0102), 772 (0x0304)"), status bits as 0/1 ("1 0 1").
+std::string values_text(ModbusData data, const std::vector<std::uint16_t>& values);
+
 /// The type's name as the table lists it.
 const char* data_name(ModbusData data);
 

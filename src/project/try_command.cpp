@@ -33,16 +33,6 @@ int usage(const ToolCall& call, const std::string& why) {
     return Exit_Usage;
 }
 
-std::string tls_words(const TlsFiles& tls) {
-    if (!tls.enabled)
-        return "without TLS";
-    std::string words = "with TLS";
-    words += tls.server_auth ? ", server authentication" : ", no server authentication";
-    if (tls.client_auth)
-        words += ", client certificate";
-    return words;
-}
-
 // The subscribe table's topics, each once; a missing document is named, since listening was asked.
 Result<std::vector<std::string>> subscribe_topics(const fs::path& project) {
     const fs::path file = project / MQTT_Set_Topic_File;
@@ -86,9 +76,7 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
     }
     const MqttSettings settings = mqtt_settings(*values, project);
     MqttClient client(settings);
-    call.out << "MQTT broker " << settings.host << " port " << settings.port << ", "
-             << tls_words(settings.tls) << ", client identifier \"" << client.clientId() << "\""
-             << (settings.user.empty() ? std::string() : ", user name \"" + settings.user + "\"") << "\n";
+    call.out << broker_line(settings, client.clientId()) << "\n";
     for (const std::string& note : test_notes(settings))
         call.out << "note: " << note << "\n";
     const MqttProbeResult result = client.connect();
@@ -103,8 +91,8 @@ int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> l
         call.out << "failed: the subscribe table has no topic to listen to\n";
         return Exit_Failed;
     }
-    client.onMessage([&](const std::string& topic, std::string_view payload) {
-        call.out << printable(topic) << ": " << printable(payload) << "\n" << std::flush;
+    client.onMessage([&](const MqttMessage& message) {
+        call.out << printable(message.topic) << ": " << printable(message.payload) << "\n" << std::flush;
     });
     std::size_t granted = 0;
     for (const MqttSubscription& sub : client.subscribe(topics)) {

@@ -263,8 +263,8 @@ TEST_F(BrokerFixture, SubscribesReadsEverySubackAndReceives) {
     publish_retained(broker->port(WithAcl), "plant/cmd", std::string("42\x01", 3));
     MqttClient client(settings(WithAcl));
     std::vector<std::string> arrived;
-    client.onMessage([&](const std::string& topic, std::string_view payload) {
-        arrived.push_back(topic + " " + printable(payload));
+    client.onMessage([&](const MqttMessage& message) {
+        arrived.push_back(std::string(message.topic) + " " + printable(message.payload));
     });
     const MqttProbeResult r = client.connect();
     ASSERT_EQ(r.outcome, MqttOutcome::Connected) << r.text;
