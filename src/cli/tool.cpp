@@ -10,6 +10,7 @@
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "update/history_command.h"
+#include "watch/watch_command.h"
 
 #include <algorithm>
 #include <new>
@@ -97,6 +98,29 @@ constexpr Command commands[] = {
      "5 s, a time-out of 0) is said in a note. Write rules are never executed. Only the addresses\n"
      "the project names are contacted",
      cmd_try},
+    {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv]",
+     "watch the running gateway's topics on its broker\n"
+     "connects to the project's broker with its settings and TLS files (as client identifier the\n"
+     "configured one with \"-watch\", a clean session, no will, nothing published; MQTT 5 where the\n"
+     "broker speaks it, else 3.1.1), subscribes to every publish topic of the project (a keyword that\n"
+     "stands for a topic level as \"+\") and to the first level of each, and shows per topic the\n"
+     "messages, the last payload (with the text of each keyword of its template), the time since the\n"
+     "last one, the mean interval and the interval the project expects, and its state: waiting,\n"
+     "live, late (no message for three expected intervals) or silent (none since the start after\n"
+     "three). A line per change of state while it runs; at the end (after --seconds N, Ctrl+C or\n"
+     "SIGTERM) the table of topics and a summary, with what arrived that no topic expects. --log\n"
+     "FILE.csv keeps every message (local time with its offset, topic, row, payload as text or hex).\n"
+     "Exit 0 only when every publish topic the gateway sends was live and the connection held",
+     cmd_watch},
+    {"send", "send PROJECT_DIR --row N VALUE [--retain] [--yes]",
+     "send one test value down a subscribe topic\n"
+     "prints the message for subscribe row N (its template with VALUE in place of $VALUE$ and of\n"
+     "each @ marker, its topic and QoS, not retained unless --retain) and the write rule, device and\n"
+     "register the data map says it reaches; sends it only with --yes (as client identifier the\n"
+     "configured one with \"-send\"), exactly once. Where a write rule takes the value, its target is\n"
+     "read (function 1 or 3, never written) before and two poll times after, and the output says\n"
+     "whether the device's value changed and to what. Exit 0 when the message was sent",
+     cmd_send},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"
      "with --language, the table after loading FILE over the built-in English texts",
