@@ -150,8 +150,11 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
         session->disconnect();
         return;
     }
-    const std::size_t topics = static_cast<std::size_t>(std::count_if(
-        plan_.rows.begin(), plan_.rows.end(), [](const WatchRow& r) { return !r.filter.empty(); }));
+    // The rows whose own filter the broker granted.
+    std::size_t topics = 0;
+    for (const WatchRow& row : plan_.rows)
+        for (std::size_t i = 0; i < plan_.row_filters && i < answers.size(); ++i)
+            topics += !row.filter.empty() && answers[i].filter == row.filter && answers[i].granted ? 1 : 0;
     report("watching " + std::to_string(topics) + (topics == 1 ? " topic" : " topics") + " of the project" +
            (duration ? " for " + interval_text(*duration) : "") + "...");
     const std::optional<Clock::time_point> until =
