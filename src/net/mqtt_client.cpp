@@ -457,8 +457,9 @@ struct MqttClient::State {
     std::map<int, std::size_t> awaited; ///< SUBSCRIBE message id -> filter
     int next_subscription_id = 1;
     std::vector<int> message_ids; ///< the subscription identifiers of the message at hand
-    int published_mid = -1;       ///< the message id of the publication awaited
-    std::optional<int> published; ///< its reason code, once it has left or was acknowledged
+    /// The reason code of each publication that has left (QoS 0) or was acknowledged, by its
+    /// message id; a QoS 0 message can leave within the call that publishes it.
+    std::map<int, int> published;
 
     void lose(int rc, int error);
 };
@@ -540,9 +541,7 @@ void on_subscribe(mosquitto*, void* user, int mid, int count, const int* granted
 }
 
 void on_publish(mosquitto*, void* user, int mid, int rc, const mosquitto_property*) {
-    MqttClient::State* s = client_of(user);
-    if (mid == s->published_mid)
-        s->published = rc;
+    client_of(user)->published[mid] = rc;
 }
 
 // What a broker said of a publication it acknowledged (MQTT 5 reason codes; 3.1.1 gives none).
@@ -925,7 +924,7 @@ MqttPublishResult MqttClient::publish(const MqttPublication& message, const Prob
     SigpipeBlock no_sigpipe;
     const int qos = std::clamp(message.qos, 0, 2);
     int mid = 0;
-    st.published.reset();
+    st.published.clear();
     const int rc = mosquitto_publish_v5(st.mosq.get(), &mid, message.topic.c_str(),
                                         static_cast<int>(message.payload.size()), message.payload.data(), qos,
                                         message.retain, nullptr);
@@ -935,17 +934,15 @@ MqttPublishResult MqttClient::publish(const MqttPublication& message, const Prob
         return {false, "not sent: the message is larger than MQTT or the broker allows"};
     if (rc != MOSQ_ERR_SUCCESS)
         return {false, std::string("not sent (") + mosquitto_strerror(rc) + ")"};
-    st.published_mid = mid;
     const Clock::time_point deadline = Clock::now() + time_limit;
-    while (!st.published && st.connected && !control.cancelled() && Clock::now() < deadline) {
+    while (!st.published.contains(mid) && st.connected && !control.cancelled() && Clock::now() < deadline) {
         errno = 0;
         const int loop = mosquitto_loop(st.mosq.get(), static_cast<int>(Probe_Slice.count()), 1);
         if (loop != MOSQ_ERR_SUCCESS)
             st.lose(loop, errno);
     }
-    st.published_mid = -1;
-    if (st.published)
-        return publish_outcome(qos, *st.published);
+    if (const auto done = st.published.find(mid); done != st.published.end())
+        return publish_outcome(qos, done->second);
     // The message is never sent again: a test value must reach the plant once or not at all.
     if (!st.connected)
         return {false, "the connection was lost before the broker acknowledged the message; it may or may "
