@@ -82,7 +82,9 @@ constexpr Command commands[] = {
      "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
      "the topic links); with --svg FILE it also draws the map as an SVG picture",
      cmd_map},
-    {"try", "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N]",
+    {"try",
+     "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N] [--every SECONDS] [--count "
+     "K]",
      "try the project against the real broker or Modbus devices\n"
      "'try mqtt' connects once to the configured broker with the project's settings (TLS files,\n"
      "user name and password, MQTT 3.1.1 as the gateway), as client identifier the configured one\n"
@@ -94,7 +96,12 @@ constexpr Command commands[] = {
      "read rule once from its device (with --rule N only the rule of row N), one device at a time\n"
      "with the project's Modbus time-out, and prints one line a rule: the values (registers in\n"
      "decimal and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0\n"
-     "when every rule was read. A value the test uses otherwise than configured (a keep-alive below\n"
+     "when every rule was read. With --every SECONDS (0.1 to 3600) it reads them again and again,\n"
+     "one request at a time, a round every SECONDS (K rounds with --count K, else until Ctrl+C), and\n"
+     "shows per rule the response time (last, mean, worst), the errors so far and the values as\n"
+     "unsigned, signed and hex, each register pair as a 32-bit integer and a float after the rule's\n"
+     "swaps; exit 0 when every read was answered. A value the test uses otherwise than configured (a "
+     "keep-alive below\n"
      "5 s, a time-out of 0) is said in a note. Write rules are never executed. Only the addresses\n"
      "the project names are contacted",
      cmd_try},

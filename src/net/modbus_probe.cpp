@@ -165,6 +165,7 @@ ModbusReadResult read_rule_once(const ModbusReadRule& rule, std::chrono::millise
     ModbusReadResult result;
     const auto n = static_cast<std::size_t>(rule.points);
     int got = -1;
+    const auto asked = std::chrono::steady_clock::now();
     if (bits) {
         std::vector<std::uint8_t> read(n);
         got = rule.data == ModbusData::CoilStatus
@@ -180,6 +181,8 @@ ModbusReadResult read_rule_once(const ModbusReadRule& rule, std::chrono::millise
     }
     if (got == -1)
         return failed(read_failure(errno, timeout));
+    result.response =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked);
     if (got != rule.points)
         return failed("the answer holds " + std::to_string(got) + " points instead of " +
                       std::to_string(rule.points));

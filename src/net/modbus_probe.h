@@ -34,6 +34,8 @@ struct ModbusReadResult {
     bool ok = false;
     std::vector<std::uint16_t> values; ///< registers after the swaps, or bits as 0/1
     std::string failure;               ///< in words, when not ok
+    /// From the request to its answer (the connection left out), when the device answered.
+    std::chrono::microseconds response{0};
 };
 
 /// The time-out of one request the test read uses: the configured one in milliseconds, but at
