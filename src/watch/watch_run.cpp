@@ -30,16 +30,18 @@ WatchRun::WatchRun(const WatchPlan& plan, SessionMaker make_session, bool keep_l
     watch_.emplace(plan_, Clock::now());
 }
 
-std::string WatchRun::lossText(const MqttLoss& loss) const {
+std::string WatchRun::lossText(const MqttLoss& loss, const ProbeControl& control) const {
     std::string cause = loss.cause;
-    if (loss.without_reason) {
+    if (loss.without_reason && !control.cancelled()) {
         // The broker said nothing: one short connection under another identifier tells whether it
         // still takes connections, and so whether it stopped or another client took this one's
         // identifier.
         std::unique_ptr<MqttSession> check = make_session_(Watch_Check_Suffix);
-        const MqttProbeResult answer = check->connect({}, Check_Time_Limit);
+        const MqttProbeResult answer = check->connect(control, Check_Time_Limit);
         check->disconnect();
         const std::string id = plan_.settings.client_id + Watch_Client_Suffix;
+        if (answer.outcome == MqttOutcome::Cancelled)
+            return "connection lost after " + tenths(loss.after) + ": " + cause;
         cause = answer.outcome == MqttOutcome::Connected
                     ? "the broker closed it without a reason, and it still takes connections: most likely "
                       "another client connected with the identifier \"" +
@@ -138,7 +140,7 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
     pending.clear();
     if (session->loss()) {
         std::lock_guard<std::mutex> hold(lock_);
-        failure_ = lossText(*session->loss());
+        failure_ = lossText(*session->loss(), control);
         ended_ = Clock::now();
         return;
     }
@@ -179,7 +181,7 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
     }
     const std::optional<MqttLoss> loss = session->loss();
     session->disconnect();
-    const std::string lost = loss ? lossText(*loss) : std::string();
+    const std::string lost = loss ? lossText(*loss, control) : std::string();
     std::lock_guard<std::mutex> hold(lock_);
     failure_ = lost;
     ended_ = Clock::now();

@@ -65,7 +65,7 @@ public:
     int protocol() const;
 
 private:
-    std::string lossText(const MqttLoss& loss) const;
+    std::string lossText(const MqttLoss& loss, const ProbeControl& control) const;
 
     const WatchPlan& plan_;
     SessionMaker make_session_;
