@@ -1,6 +1,7 @@
 // `kt40551 map` on the largest project the table windows allow (1024 publish and 1024 subscribe
 // topics, 512 read and 512 write rules): the whole command with its printed map, with the SVG
-// picture, and the map alone on rows already read. The goal is under 100 ms for the command.
+// picture, the map alone on rows already read, and the picture alone. The goal is under 100 ms
+// for the command.
 #include "data_map/data_map.h"
 #include "data_map/data_map_picture.h"
 #include "data_map/map_command.h"
@@ -61,6 +62,23 @@ void MapOfRows(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(MapOfRows)->Unit(benchmark::kMillisecond);
+
+// The picture alone, laid out and written as SVG, as the map window does at every zoom step:
+// at the standard scale, and zoomed in to 16 pixels a byte, where most bars are labelled.
+void PictureOfMap(benchmark::State& state) {
+    const Result<DataMap> map = load_data_map(project().dir.path());
+    if (!map)
+        throw std::runtime_error(map.error().message);
+    const double scale = static_cast<double>(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string svg = picture_svg(data_map_picture(*map, {.scale = scale}));
+        bytes = svg.size();
+        benchmark::DoNotOptimize(svg.data());
+    }
+    state.counters["svg_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PictureOfMap)->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

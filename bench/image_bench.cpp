@@ -1,9 +1,13 @@
 // The compile of the largest project the editors allow, measured against the time the
 // conforming parser (expat) needs just to read and parse its three documents. Goal: the whole
 // compile takes at most 1.5 times that. pugixml's parse of the same documents is measured too.
+// Beside it, the reading of that project's image back into documents: goal under 20 ms and at
+// most twice the compile.
 #include "common/files.h"
 #include "common/xml.h"
 #include "image/image.h"
+#include "image/image_decode.h"
+#include "image/recovery.h"
 #include "test_support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -195,6 +199,51 @@ void BM_CompileImage(benchmark::State& state) {
     state.counters["bank2_bytes"] = static_cast<double>(bank2);
 }
 BENCHMARK(BM_CompileImage)->Unit(benchmark::kMillisecond);
+
+// The image of the project, compiled once.
+const kt::Image& image() {
+    static const kt::Image compiled = [] {
+        kt::Result<kt::Image> i = kt::Compile_Image(project().dir.path());
+        if (!i)
+            throw std::runtime_error(i.error().message);
+        return std::move(*i);
+    }();
+    return compiled;
+}
+
+// The image read back into the values of the documents.
+void BM_DecodeImage(benchmark::State& state) {
+    const kt::Image& i = image();
+    for (auto _ : state) {
+        kt::Result<kt::DecodedImage> d = kt::Decode_Image(i.bank1, i.bank2);
+        if (!d) {
+            state.SkipWithError(d.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(d->publish.data());
+    }
+    state.counters["bank2_bytes"] = static_cast<double>(i.bank2.size());
+}
+BENCHMARK(BM_DecodeImage)->Unit(benchmark::kMillisecond);
+
+// The same and the texts of the documents and certificate files, as kt40551 decode writes them.
+void BM_DecodeToDocuments(benchmark::State& state) {
+    const kt::Image& i = image();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        kt::Result<kt::DecodedImage> d = kt::Decode_Image(i.bank1, i.bank2);
+        if (!d) {
+            state.SkipWithError(d.error().message.c_str());
+            break;
+        }
+        bytes = 0;
+        for (const auto& file : kt::recovered_files(*d))
+            bytes += file.second.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["document_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DecodeToDocuments)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

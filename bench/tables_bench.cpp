@@ -66,6 +66,21 @@ void ValidateAccess(benchmark::State& state) {
 }
 BENCHMARK(ValidateAccess)->Unit(benchmark::kMillisecond);
 
+// What OK runs: the key gaps and the values the cells cannot show, then the checks above.
+void CheckTopicsBeforeSaving(benchmark::State& state) {
+    const Loaded l;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check_before_saving(l.publish, l.subscribe).has_value());
+}
+BENCHMARK(CheckTopicsBeforeSaving)->Unit(benchmark::kMillisecond);
+
+void CheckAccessBeforeSaving(benchmark::State& state) {
+    const Loaded l;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check_before_saving(l.read, l.write).has_value());
+}
+BENCHMARK(CheckAccessBeforeSaving)->Unit(benchmark::kMillisecond);
+
 void SaveTopics(benchmark::State& state) {
     const Loaded l;
     const auto path = project().dir.path() / "saved_topics.xml";

@@ -1,6 +1,7 @@
 // An offscreen run of the two table windows on the largest project the editors allow: the
 // time to open each window (load, fill the model, first paint), to press OK (validate and
-// save) and to repaint while scrolling through every row. Prints the median of several runs.
+// save), to repaint while scrolling through every row, and to paste a block of 1,024 x 6 cells
+// from the clipboard, undo and redo it (each with the repaint). Prints the median of several runs.
 //
 //   tables_windows_run [SCREENSHOT_FOLDER]   also saves a picture of each window there
 #include "full_tables_project.h"
@@ -9,10 +10,13 @@
 #include "shell/text_table.h"
 #include "tables/access_window.h"
 #include "tables/grid_view.h"
+#include "tables/table_editing.h"
 #include "tables/template_window.h"
 #include "tables/topic_window.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
@@ -68,6 +72,35 @@ Times measure(kt::TableWindow& w, const std::function<bool()>& load, int runs) {
     return t;
 }
 
+// Ctrl+V of a full block of six columns at the first cell, Ctrl+Z and Ctrl+Y, each with the
+// repaint of the grid; the window is left as it was.
+void measure_editing(kt::TableWindow& w, int runs) {
+    QString block;
+    for (int r = 1; r <= 1024; ++r)
+        block +=
+            QStringLiteral("plant/area7/boiler%1/temperature\tY\t2\tFloat\t4\t%2\r\n").arg(r).arg(r % 1400);
+    QGuiApplication::clipboard()->setText(block);
+    kt::TableGrid* grid = w.view(0);
+    std::vector<double> paste, undo, redo;
+    auto timed = [grid](std::vector<double>& times, QAction* action) {
+        const auto start = Clock::now();
+        action->trigger();
+        grid->viewport()->repaint();
+        times.push_back(ms_since(start));
+    };
+    for (int i = 0; i < runs; ++i) {
+        grid->setCurrentCell({1, kt::PubCol::Topic});
+        timed(paste, w.editing().action("Act_Paste"));
+        if (w.grid(0).cell(1024, kt::PubCol::Topic) != "plant/area7/boiler1024/temperature")
+            throw std::runtime_error("the block was not pasted");
+        timed(undo, w.editing().action("Act_Undo"));
+        timed(redo, w.editing().action("Act_Redo"));
+        w.editing().action("Act_Undo")->trigger();
+    }
+    std::printf("%-32s paste of 1024 x 6 cells %6.1f ms   undo %6.1f ms   redo %6.1f ms\n", "", median(paste),
+                median(undo), median(redo));
+}
+
 void print(const char* name, const Times& t) {
     std::printf("%-32s open %7.1f ms   OK %7.1f ms   scroll: %zu pages, median %5.2f ms, worst %5.2f ms\n",
                 name, median(t.open), median(t.ok), t.scroll_page.size(), median(t.scroll_page),
@@ -100,6 +133,10 @@ int main(int argc, char** argv) {
                                   topics, [&] { return topics.loadDocument(); }, Runs));
     print("TFModbus_TCP_Master_Set_Access", measure(
                                                 access, [&] { return access.loadDocument(); }, Runs));
+    topics.loadDocument();
+    topics.show();
+    measure_editing(topics, Runs);
+    topics.hide();
     std::printf("OK saved %ju and %ju bytes\n",
                 static_cast<std::uintmax_t>(std::filesystem::file_size(state.File_MQTT_Set_Topic)),
                 static_cast<std::uintmax_t>(std::filesystem::file_size(state.File_ModbusTCPM_SetAccess)));

@@ -31,7 +31,7 @@ std::optional<std::string> saved_after_loading(std::string_view text, int mode) 
     kt::Grid write_grid(kt::Write_Table, mode);
     read_grid.fill(read->read);
     write_grid.fill(read->write);
-    (void)kt::check_access_tables(read_grid, write_grid);
+    (void)kt::check_before_saving(read_grid, write_grid);
     return kt::access_document_text(read_grid, write_grid, topics);
 }
 

@@ -1,6 +1,7 @@
 // The data map of a fuzzed "ModbusTCPM_SetAccess.xml" against a fixed topic table: every rule
 // is placed or left out, every finding lies within the rules and topics it names, and the
-// picture is well-formed SVG. The first byte picks the working mode.
+// picture with its findings is well-formed SVG with every text inside it. The first byte picks
+// the working mode.
 #include "common/xml.h"
 #include "data_map/data_map.h"
 #include "data_map/data_map_picture.h"
@@ -57,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kt::MapFinding& f : map.findings)
         for (const kt::DataRange& r : f.ranges)
             FUZZ_CHECK(r.first_bit <= r.last_bit && within_owners(map, f, r));
-    FUZZ_CHECK(kt::check_well_formed(kt::picture_svg(kt::data_map_picture(map)), "map.svg").ok());
+    // The saved picture, at the standard scale and at the smallest: well-formed, every text
+    // measured into it.
+    for (const double scale : {0.0, kt::picture_scales(map).min}) {
+        const kt::MapPicture picture = kt::data_map_picture(map, {.scale = scale, .findings = true});
+        for (const kt::MapPicture::Label& l : picture.labels)
+            FUZZ_CHECK(l.left() >= 0 && l.right() <= picture.width && l.y <= picture.height);
+        FUZZ_CHECK(kt::check_well_formed(kt::picture_svg(picture), "map.svg").ok());
+    }
     return 0;
 }

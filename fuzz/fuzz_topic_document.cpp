@@ -27,7 +27,7 @@ std::optional<std::string> saved_after_loading(std::string_view text, int mode) 
     kt::Grid subscribe(kt::Subscribe_Table, mode);
     publish.fill(read->publish);
     subscribe.fill(read->subscribe);
-    (void)kt::check_topic_tables(publish, subscribe);
+    (void)kt::check_before_saving(publish, subscribe);
     return kt::topic_document_text(publish, subscribe, read->allow_cr_lf);
 }
 

@@ -10,7 +10,7 @@ KT_PACKAGES=(
     libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     mosquitto
-    xvfb openbox xdotool x11-utils
+    xvfb openbox xdotool x11-utils xclip
     librsvg2-bin # rsvg-convert draws the package's PNG icons from its SVG
 )
 

@@ -22,8 +22,11 @@ PARGEN_TITLE="Set Communication"
 TOPICS_TITLE="Set MQTT Topics"
 ACCESS_TITLE="Set Modbus TCP Master Access"
 UPDATE_TITLE="Update Device by Ethernet (UDP)"
+MAP_TITLE="Data map"
+SAVE_MAP_TITLE="Save the data map picture"
 ABOUT_TITLE="About..."
 BOX_TITLE="Veltrano_MQTT"
+IMAGE_TITLE="Choose the bank1.bin of the image to make a configuration from"
 PROJECT=Smoke
 
 START_MS=$(date +%s%3N)
@@ -46,7 +49,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb openbox xdotool xwininfo xprop; do
+for tool in Xvfb openbox xdotool xwininfo xprop xclip; do
     command -v "$tool" >/dev/null 2>&1 ||
         fail "$tool is missing; scripts/setup.sh installs it (source scripts/setup.sh; kt_install_packages)"
 done
@@ -56,6 +59,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/kt40551-smoke.XXXXXX")
 XVFB_PID=
 WM_PID=
 APP_PID=
+CLIP_PID=
 
 # Ends one process that this script started: politely, then after a bounded wait for good.
 stop_process() {
@@ -70,6 +74,7 @@ stop_process() {
     wait "$pid" 2>/dev/null || true
 }
 cleanup() {
+    stop_process "$CLIP_PID"
     stop_process "$APP_PID"
     stop_process "$WM_PID"
     stop_process "$XVFB_PID"
@@ -273,6 +278,95 @@ for entry in "218:$TOPICS_TITLE:MQTT_Set_Topic.xml" "262:$ACCESS_TITLE:ModbusTCP
     step "$title: OK saved $document; the main window answers"
 done
 
+# "Data map..." in the context menu of the access window's grid opens the map fitted to its
+# window; Ctrl with the mouse wheel over the picture zooms it, as the saved picture's width shows.
+# It comes while the tables are empty: the map then shows a hundred bytes, which the window can
+# zoom into (a few bytes in use open at the largest zoom already).
+svg_width() { sed -n 's/.*<svg [^>]* width="\([0-9.]*\)".*/\1/p' "$1" | cut -d. -f1; }
+save_map() {
+    local map=$1 file=$2 dialog width height
+    read -r width height < <(window_size "$map")
+    click_at "$map" 435 $((height - 20))
+    dialog=$(wait_window "$SAVE_MAP_TITLE")
+    type_text "$dialog" "$file"
+    press "$dialog" Return
+    wait_gone "$dialog" "$SAVE_MAP_TITLE"
+    wait_file "$file" "Save picture..."
+}
+click_at "$MAIN" 165 262
+W=$(wait_window "$ACCESS_TITLE")
+xdotool mousemove --window "$W" 400 160 click 3
+sleep 0.5
+# The read grid's menu ends with "Data map..." and the two test reads; Up from the menu's top
+# goes round to its last entry.
+xdotool key --clearmodifiers Up Up Up Return
+MAP=$(wait_window "$MAP_TITLE")
+read -r MAP_WIDTH MAP_HEIGHT < <(window_size "$MAP")
+save_map "$MAP" "$WORK/fitted.svg"
+[ "$(svg_width "$WORK/fitted.svg")" -le "$MAP_WIDTH" ] ||
+    fail "$MAP_TITLE: the picture opened wider than its window ($(svg_width "$WORK/fitted.svg") > $MAP_WIDTH)"
+xdotool mousemove --window "$MAP" $((MAP_WIDTH / 2)) 150
+xdotool keydown ctrl click --repeat 4 --delay 50 4 keyup ctrl
+save_map "$MAP" "$WORK/zoomed.svg"
+[ "$(svg_width "$WORK/zoomed.svg")" -gt $(($(svg_width "$WORK/fitted.svg") * 3 / 2)) ] ||
+    fail "$MAP_TITLE: Ctrl with the wheel did not zoom ($(svg_width "$WORK/fitted.svg") -> $(svg_width "$WORK/zoomed.svg"))"
+press "$MAP" Escape
+wait_gone "$MAP" "$MAP_TITLE"
+press "$W" Escape
+wait_gone "$W" "$ACCESS_TITLE"
+main_answers
+step "$MAP_TITLE opened fitted from the access grid's menu, Ctrl with the wheel zoomed it, Escape closed it"
+
+# The topic table by keyboard alone, twice (the second round finds the rows of the first): a
+# block that a spreadsheet put on the clipboard is pasted into the first grid, Delete clears
+# its texts and Ctrl+Z brings them back, Ctrl+F finds the second topic and Escape closes the
+# find bar; Ctrl+C of the cell found shows where the find went. Ctrl+PageDown and Ctrl+PageUp
+# change the page and back, Ctrl+Tab leaves the grid for OK, and Enter presses OK, which saves.
+TOPICS_DOCUMENT="$PROJECT_DIR/MQTT_Set_Topic.xml"
+clipboard_text() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+clipboard_holds() { [ "$(clipboard_text)" = "$1" ]; }
+clipboard_starts() { [[ "$(clipboard_text)" == "$1"* ]]; }
+for round in 1 2; do
+    click_at "$MAIN" 165 218
+    W=$(wait_window "$TOPICS_TITLE")
+    # xclip holds the block until the configurator takes the clipboard over.
+    printf 'plant/smoke1\tN\t0\tInt\t2\t0\r\nplant/smoke2\tN\t1\tInt\t2\t2\r\n' |
+        xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    CLIP_PID=$!
+    within_limit clipboard_starts plant/smoke1 || fail "xclip did not take the clipboard"
+    press "$W" ctrl+v
+    # The pasted block stays selected: Delete empties its texts, Ctrl+Z puts them back, and
+    # Ctrl+C of the block shows each.
+    press "$W" Delete
+    press "$W" ctrl+c
+    within_limit clipboard_starts "$(printf '\tN\t0\tInt\t\t\n\tN\t1\tInt')" ||
+        fail "round $round: the pasted block was not pasted or not cleared (the clipboard holds \"$(clipboard_text)\")"
+    press "$W" ctrl+z
+    press "$W" ctrl+c
+    within_limit clipboard_starts "$(printf 'plant/smoke1\tN\t0\tInt\t2\t0\nplant/smoke2')" ||
+        fail "round $round: Ctrl+Z did not bring the block back (the clipboard holds \"$(clipboard_text)\")"
+    press "$W" ctrl+f
+    type_text "$W" smoke2
+    press "$W" Return
+    press "$W" Escape
+    press "$W" ctrl+c
+    within_limit clipboard_holds plant/smoke2 ||
+        fail "round $round: find did not reach the second topic (the clipboard holds \"$(clipboard_text)\")"
+    stop_process "$CLIP_PID"
+    CLIP_PID=
+    press "$W" ctrl+Next
+    press "$W" ctrl+Prior
+    press "$W" ctrl+Tab
+    press "$W" Return
+    wait_gone "$W" "$TOPICS_TITLE"
+    grep -q 'Topic="plant/smoke1" Retained="N" QoS="0" DataType="Int" Dimension="2" Position="0"' "$TOPICS_DOCUMENT" &&
+        grep -q 'Topic="plant/smoke2" Retained="N" QoS="1" DataType="Int" Dimension="2" Position="2"' "$TOPICS_DOCUMENT" ||
+        fail "round $round: OK did not save the pasted rules as they were before Delete"
+    main_answers
+    step "$TOPICS_TITLE by keyboard: block paste, Delete, undo, find, pages, Ctrl+Tab to OK and Enter saved (round $round)"
+done
+
+
 # "Update Device UDP" checks and compiles the project, and its window hands the banks to the
 # updater; the window is then closed another way each time.
 round=0
@@ -313,6 +407,35 @@ for way in "${CLOSE_WAYS[@]}"; do
 done
 [ "$(grep -c 127.0.0.1 "$PROJECT_DIR/Update_Log.csv" 2>/dev/null)" = "${#CLOSE_WAYS[@]}" ] ||
     fail "Update_Log.csv does not record each hand-off"
+
+# "New Configuration from Bank Files..." in the New button's context menu makes a project of the
+# image that the updater was handed: the file dialog takes the bank file's path as typed, the
+# new-project window the name, and a box shows what the image does not keep. Twice, so that
+# what the first round leaves behind shows in the second.
+for round in 1 2; do
+    name="Recovered$round"
+    xdotool mousemove --window "$MAIN" 165 130 click 3
+    # The menu holds the keyboard while it is open: its one entry is the first.
+    sleep 0.5
+    xdotool key --clearmodifiers Down Return
+    W=$(wait_window "$IMAGE_TITLE")
+    type_text "$W" "$PROJECT_DIR/bin/bank1.bin"
+    press "$W" Return
+    wait_gone "$W" "$IMAGE_TITLE"
+    W=$(wait_window "$NEW_TITLE")
+    type_text "$W" "$name"
+    press "$W" Return
+    wait_gone "$W" "$NEW_TITLE"
+    BOX=$(wait_window "$BOX_TITLE")
+    press "$BOX" Return
+    wait_gone "$BOX" "message box"
+    for document in ParGen.xml MQTT_Set_Topic.xml ModbusTCPM_SetAccess.xml; do
+        [ -f "$FOLDER/PROJECTS/$name/$document" ] || fail "$name: $document was not written"
+    done
+    main_answers
+    step "New Configuration from Bank Files made \"$name\" of the image of \"$PROJECT\"; the main window answers (round $round)"
+done
+PROJECT=$name
 
 # The main window's close button ends the program, which stores its settings.
 click_at "$MAIN" 657 33

@@ -1,5 +1,6 @@
 #include "app/table_menus.h"
 #include "image/image.h"
+#include "image/recovery.h"
 #include "params/pargen_net.h"
 #include "params/pargen_window.h"
 #include "project/project_check.h"
@@ -119,10 +120,11 @@ int main(int argc, char** argv) {
         if (modbus_set_access->loadDocument())
             modbus_set_access->exec();
     };
-    editors.checkProject =
-        [&main_window](const std::filesystem::path& project) -> std::optional<std::string> {
+    editors.checkProject = [&main_window](const std::filesystem::path& project) -> kt::ProjectVerdict {
         const kt::Result<kt::ProjectCheck> check = kt::check_project(project, main_window.texts());
-        return check ? kt::first_failure(*check) : check.error().message;
+        if (!check)
+            return {check.error().message, check.error().message};
+        return {kt::first_failure(*check), kt::compile_refusal(*check, project)};
     };
     editors.certificateWarnings = [&main_window](const std::filesystem::path& project) {
         const kt::DocumentFindings found =
@@ -138,6 +140,21 @@ int main(int argc, char** argv) {
         if (!image)
             return image.error();
         return kt::Write_Banks(*image, project);
+    };
+    editors.checkImage = [](const std::filesystem::path& banks) -> kt::Status {
+        kt::Banks read;
+        const kt::Result<kt::DecodedImage> decoded = kt::decode_bank_folder(banks, read);
+        return decoded ? kt::Status::success() : kt::Status(decoded.error());
+    };
+    editors.recoverProject = [](const std::filesystem::path& banks,
+                                const std::filesystem::path& project) -> kt::Result<std::string> {
+        kt::Banks read;
+        const kt::Result<kt::DecodedImage> decoded = kt::decode_bank_folder(banks, read);
+        if (!decoded)
+            return decoded.error();
+        if (kt::Status s = kt::write_recovered_project(*decoded, read, project); !s)
+            return s.error();
+        return kt::not_kept_lines(decoded->not_kept);
     };
     main_window.setEditors(std::move(editors));
 

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "data_map/map_command.h"
 #include "exchange/exchange_command.h"
+#include "image/decode_command.h"
 #include "project/check_command.h"
 #include "project/compile_command.h"
 #include "project/diff_command.h"
@@ -40,18 +41,32 @@ constexpr Command commands[] = {
     {"compile", "compile [--force] PROJECT_DIR",
      "check the project, then write its bank files\n"
      "checks the project as 'check' does, then compiles it into PROJECT_DIR/bin/bank1.bin and\n"
-     "bank2.bin; a project that fails a check is compiled only with --force",
+     "bank2.bin; a project that fails a check is compiled only with --force, and not at all when\n"
+     "the compile itself refuses it",
      cmd_compile},
     {"check", "check [--all] PROJECT_DIR",
      "check the documents as the editors do on OK\n"
      "prints the first failure of each document, or with --all every failure, one line each\n"
      "(document, row, field, message)",
      cmd_check},
+    {"decode", "decode BANK_FOLDER OUT_PROJECT",
+     "recover a project from the bank files of an image\n"
+     "reads bank1.bin and bank2.bin in BANK_FOLDER (a project's bin folder, or a copy of it) and\n"
+     "writes the project they come from into OUT_PROJECT, a new or empty folder: ParGen.xml,\n"
+     "MQTT_Set_Topic.xml and ModbusTCPM_SetAccess.xml as the windows save them and the\n"
+     "certificate texts in its Certificates folder; the project is compiled again and must give\n"
+     "the same bytes. What the image does not keep (disabled rules, mnemonics, ...) is set as for\n"
+     "a new project and named at the end. An image no project compiles to is refused with the\n"
+     "offset and what was expected there, and nothing is written",
+     cmd_decode},
     {"diff", "diff PROJECT_A PROJECT_B",
-     "compare two projects by meaning\n"
+     "compare two projects or images by meaning\n"
      "lists the parameters that differ (old -> new; a secret only as changed), the rules added,\n"
      "removed or changed by table and row with the fields that changed, and whether the compiled\n"
-     "banks differ; exits 0 when the projects are the same, 1 when they differ, 2 on an error",
+     "banks differ. Either side may be a bank folder (bank1.bin and bank2.bin without the project\n"
+     "documents, such as a project's bin folder): its image is read back into documents first,\n"
+     "and what an image does not keep is left out of the comparison and named once. Exits 0 when\n"
+     "the two are the same, 1 when they differ, 2 on an error",
      cmd_diff},
     {"export", "export PROJECT_DIR TABLE|--all [FILE]",
      "write a rule table as a CSV file or a workbook\n"
@@ -64,9 +79,10 @@ constexpr Command commands[] = {
     {"import", "import PROJECT_DIR TABLE|--all FILE",
      "replace a rule table with the rules of a CSV file or a workbook\n"
      "checks every rule as the table's window does on OK first; on any problem nothing is\n"
-     "written and each is printed as FILE:ROW:COLUMN: message (FILE:SHEET!CELL: message for a\n"
-     "workbook, FILE.xlsx); with --all every table from its sheet of a workbook. A cell that a\n"
-     "spreadsheet made a number (but an integer of up to 15 digits), a date or a formula is refused",
+     "written and each is printed as FILE: line L (row R), column COLUMN: message, R being the\n"
+     "rule's row in the grid (FILE: SHEET!CELL (row R): message for a workbook, FILE.xlsx); with\n"
+     "--all every table from its sheet of a workbook. A cell that a spreadsheet made a number (but\n"
+     "an integer of up to 15 digits), a date or a formula is refused",
      cmd_import},
     {"history", "history PROJECT_DIR [--device ADDRESS]",
      "list the hand-offs to the updater\n"
@@ -80,7 +96,8 @@ constexpr Command commands[] = {
      "prints which bytes of the gateway's input and output arrays each read rule, publish topic,\n"
      "subscribe topic and write rule fills or takes, then the findings as warnings (overlaps, data\n"
      "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
-     "the topic links); with --svg FILE it also draws the map as an SVG picture",
+     "the topic links); with --svg FILE it also draws the map of the bytes in use as an SVG\n"
+     "picture, each rule and topic labelled, with the findings below it",
      cmd_map},
     {"try",
      "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N] [--every SECONDS] [--count "
@@ -96,14 +113,13 @@ constexpr Command commands[] = {
      "read rule once from its device (with --rule N only the rule of row N), one device at a time\n"
      "with the project's Modbus time-out, and prints one line a rule: the values (registers in\n"
      "decimal and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0\n"
-     "when every rule was read. With --every SECONDS (0.1 to 3600) it reads them again and again,\n"
-     "one request at a time, a round every SECONDS (K rounds with --count K, else until Ctrl+C), and\n"
-     "shows per rule the response time (last, mean, worst), the errors so far and the values as\n"
-     "unsigned, signed and hex, each register pair as a 32-bit integer and a float after the rule's\n"
-     "swaps; exit 0 when every read was answered. A value the test uses otherwise than configured (a "
-     "keep-alive below\n"
-     "5 s, a time-out of 0) is said in a note. Write rules are never executed. Only the addresses\n"
-     "the project names are contacted",
+     "when every rule was read; a rule that 'check' refuses is not tried. With --every SECONDS\n"
+     "(0.1 to 3600) it reads them again and again, one request at a time, a round every SECONDS (K\n"
+     "rounds with --count K, else until Ctrl+C), and shows per rule the response time (last, mean,\n"
+     "worst), the errors so far and the values as unsigned, signed and hex, each register pair as a\n"
+     "32-bit integer and a float after the rule's swaps; exit 0 when every read was answered. A value\n"
+     "the test uses otherwise than configured (a keep-alive below 5 s, a time-out of 0) is said in a\n"
+     "note. Write rules are never executed. Only the addresses the project names are contacted",
      cmd_try},
     {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv]",
      "watch the running gateway's topics on its broker\n"

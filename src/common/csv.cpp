@@ -56,6 +56,31 @@ std::size_t last_opening_quote(std::string_view text) {
     return at;
 }
 
+// The line each record of a well-formed text begins on: a record ends at a line break outside
+// quotes, and a line holding nothing is no record. Quotes toggle: in a text the parser took, a
+// quote inside a quoted field is doubled.
+std::vector<int> record_lines(std::string_view text) {
+    std::vector<int> lines;
+    int line = 1;
+    bool quoted = false;
+    bool in_record = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool line_break = c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'));
+        if (!quoted && (c == '\r' || c == '\n')) {
+            in_record = false;
+        } else if (!in_record) {
+            in_record = true;
+            lines.push_back(line);
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (line_break)
+            ++line;
+    }
+    return lines;
+}
+
 struct ParserFree {
     void operator()(csv_parser* p) const {
         csv_free(p);
@@ -82,7 +107,7 @@ char csv_separator(std::string_view text) {
     return semicolons > commas ? ';' : ',';
 }
 
-Result<std::vector<CsvRecord>> parse_csv(std::string_view text, char separator) {
+Result<std::vector<CsvRecord>> parse_csv(std::string_view text, char separator, std::vector<int>* lines) {
     std::unique_ptr<csv_parser, ParserFree> parser(new csv_parser{});
     if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0)
         throw std::bad_alloc();
@@ -104,6 +129,8 @@ Result<std::vector<CsvRecord>> parse_csv(std::string_view text, char separator) 
                      ": a quote that is not doubled inside a field, or text after a field's closing "
                      "quote (a field that holds quotes must be quoted, each quote doubled)"};
     }
+    if (lines)
+        *lines = record_lines(text);
     return std::move(r.records);
 }
 

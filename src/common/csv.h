@@ -25,8 +25,10 @@ char csv_separator(std::string_view text);
 /// be quoted with '"', a quote inside one doubled; a quoted field keeps its separators and line
 /// breaks. A record ends at CR LF, LF or CR outside quotes; lines holding nothing are skipped.
 /// Blanks belong to their field. A quote inside an unquoted field, text after a closing quote
-/// and a quoted field that does not end are refused with the line they are on.
-Result<std::vector<CsvRecord>> parse_csv(std::string_view text, char separator);
+/// and a quoted field that does not end are refused with the line they are on. `lines`, when
+/// given, receives the line (from 1) on which each record begins.
+Result<std::vector<CsvRecord>> parse_csv(std::string_view text, char separator,
+                                         std::vector<int>* lines = nullptr);
 
 /// Appends one field, quoted when it holds a comma, semicolon, quote or line break or begins
 /// or ends with a blank (which other programs drop from unquoted fields).

@@ -436,17 +436,24 @@ std::vector<MapReach> rows_reached(const DataMap& map, MapOwner filler) {
     return reached;
 }
 
+Result<AccessDocument> load_access_rules(const fs::path& path) {
+    Result<AccessDocument> access = load_access_document(path);
+    if (!access)
+        return access;
+    // The map reads the stored topic positions, as the compile does.
+    for (std::size_t i = 0; i < access->read.size() && i < access->read_links.size(); ++i)
+        access->read[i][ReadCol::Topic] = std::to_string(access->read_links[i]);
+    return access;
+}
+
 Result<DataMap> load_data_map(const fs::path& project_dir) {
     const int mode = read_working_mode(project_dir / ParGen_File);
     Result<TopicDocument> topics = load_topic_document(project_dir / MQTT_Set_Topic_File);
     if (!topics)
         return topics.error();
-    Result<AccessDocument> access = load_access_document(project_dir / ModbusTCPM_SetAccess_File);
+    const Result<AccessDocument> access = load_access_rules(project_dir / ModbusTCPM_SetAccess_File);
     if (!access)
         return access.error();
-    // The map reads the stored topic positions, as the compile does.
-    for (std::size_t i = 0; i < access->read.size() && i < access->read_links.size(); ++i)
-        access->read[i][ReadCol::Topic] = std::to_string(access->read_links[i]);
     return make_data_map({mode, topics->publish, topics->subscribe, access->read, access->write});
 }
 

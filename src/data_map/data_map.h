@@ -4,6 +4,7 @@
 #include "shell/document_check.h"
 #include "tables/data_ranges.h"
 #include "tables/grid.h"
+#include "tables/table_documents.h"
 
 #include <filesystem>
 #include <span>
@@ -19,7 +20,7 @@ class TextTable;
 // take from it; the subscribe topics fill the output array and the write rules take from it.
 // In the synchronous mode each read rule feeds the publish topic it links to. The map names
 // what does not fit together; its findings are warnings and never stop a compile. Used by
-// `kt40551 map`, the project check and the access window's "Data map..." window.
+// `kt40551 map`, the project check and the table windows' "Data map..." window.
 namespace kt {
 
 /// The gateway's two data arrays.
@@ -108,6 +109,10 @@ struct MapReach {
 /// array, in the order of their tables' rows: the write rules a subscribe topic reaches, the
 /// publish topics a read rule feeds. Empty when the row is not in the map.
 std::vector<MapReach> rows_reached(const DataMap& map, MapOwner filler);
+
+/// Reads "ModbusTCPM_SetAccess.xml" as the map takes it: each read rule's topic column holding
+/// its stored "Index_Topic", as the compile reads it. A missing file gives no rules.
+Result<AccessDocument> load_access_rules(const std::filesystem::path& path);
 
 /// Reads the three documents of a project folder and builds its map; fails with the reader's
 /// message when a document cannot be read.

@@ -2,10 +2,13 @@
 
 #include "common/files.h"
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/qt_text.h"
+#include "shell/text_table.h"
 #include "shell/window_style.h"
 #include "tables/access_window.h"
 #include "tables/table_documents.h"
+#include "tables/topic_window.h"
 
 #include <QHelpEvent>
 #include <QLabel>
@@ -14,41 +17,55 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace kt {
 
 namespace {
 
-constexpr double Min_Zoom = 0.5;
-constexpr double Max_Zoom = 16.0;
 constexpr int Owner_Table_Role = Qt::UserRole;
 constexpr int Owner_Row_Role = Qt::UserRole + 1;
+constexpr double Wheel_Step = 1.25; // zoom of one notch of the wheel
+constexpr double Button_Step = 2.0;
+constexpr int Status_Margin = 8;
+
+QString array_name(DataArray a) {
+    return a == DataArray::Input ? QStringLiteral("Input array") : QStringLiteral("Output array");
+}
 
 } // namespace
 
 DataMapView::DataMapView(DataMap map, QWidget* parent)
     : QWidget(parent), map_(std::move(map)), renderer_(std::make_unique<QSvgRenderer>()) {
     setObjectName(QStringLiteral("DataMapView"));
-    setZoom(1.0);
+    setZoom(standard_scale(map_));
 }
 
 DataMapView::~DataMapView() = default;
 
 void DataMapView::setZoom(double zoom) {
-    zoom = std::clamp(zoom, Min_Zoom, Max_Zoom);
+    const ScaleRange range = picture_scales(map_);
+    zoom = std::clamp(zoom, range.min, range.max);
     if (zoom == zoom_)
         return;
     zoom_ = zoom;
-    picture_ = data_map_picture(map_, zoom_);
+    picture_ = data_map_picture(map_, {.scale = zoom_});
     svg_ = picture_svg(picture_);
     renderer_->load(QByteArray::fromStdString(svg_));
     setFixedSize(sizeHint());
     update();
+}
+
+double DataMapView::fittingZoom(int width) const {
+    return fitting_scale(map_, width);
 }
 
 QSize DataMapView::sizeHint() const {
@@ -59,11 +76,19 @@ const MapPicture::Rect* DataMapView::rectAt(QPoint point) const {
     return picture_.rect_at(point.x(), point.y());
 }
 
+QString DataMapView::toolTipAt(QPoint point) const {
+    if (const MapPicture::Rect* r = rectAt(point))
+        return qs(r->title);
+    if (const auto at = picture_.byte_at(point.x(), point.y()))
+        return array_name(at->array) + QStringLiteral(", byte ") + QString::number(at->byte);
+    return {};
+}
+
 bool DataMapView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (const MapPicture::Rect* r = rectAt(help->pos()))
-            QToolTip::showText(help->globalPos(), qs(r->title), this);
+        if (const QString tip = toolTipAt(help->pos()); !tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, this);
         else
             QToolTip::hideText();
         return true;
@@ -81,8 +106,10 @@ void DataMapView::mouseDoubleClickEvent(QMouseEvent* event) {
         emit ownerChosen(*r->owner);
 }
 
-DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, QString suggested_svg, QWidget* parent)
-    : QDialog(parent), platform_(platform), suggested_svg_(std::move(suggested_svg)) {
+DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, const TextTable& texts,
+                             QString suggested_svg, QWidget* parent)
+    : QDialog(parent), platform_(platform), suggested_svg_(std::move(suggested_svg)),
+      topic_window_(qs(texts.text(Topic_Window_Title))), access_window_(qs(texts.text(Access_Window_Title))) {
     setObjectName(QStringLiteral("FData_Map"));
     setWindowTitle(QStringLiteral("Data map"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -98,10 +125,12 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, QString sugg
 
     view_ = new DataMapView(map);
     connect(view_, &DataMapView::ownerChosen, this, &DataMapWindow::choose);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("SB_Picture"));
-    scroll->setBackgroundRole(QPalette::Base);
-    scroll->setWidget(view_);
+    SB_Picture = new QScrollArea;
+    SB_Picture->setObjectName(QStringLiteral("SB_Picture"));
+    SB_Picture->setBackgroundRole(QPalette::Base);
+    SB_Picture->setWidget(view_);
+    // Ctrl with the wheel and the viewport's new width reach the window through the viewport.
+    SB_Picture->viewport()->installEventFilter(this);
 
     LB_Findings = new QListWidget;
     LB_Findings->setObjectName(QStringLiteral("LB_Findings"));
@@ -123,26 +152,49 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, QString sugg
     });
 
     auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(scroll);
+    split->addWidget(SB_Picture);
     split->addWidget(LB_Findings);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     frame->addWidget(split, 1);
 
+    L_Status = new QLabel(this);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    L_Status->setWordWrap(true);
+    L_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    L_Status->setContentsMargins(Status_Margin, Status_Margin / 2, Status_Margin, Status_Margin / 2);
+    L_Status->setText(QStringLiteral("Ctrl with the mouse wheel zooms around the pointer. A double click on "
+                                     "a finding or on a bar leads to its row."));
+    frame->addWidget(L_Status);
+
     frame->addWidget(button_bar(this, "P_Button", Editor_Bar_Height,
                                 {{&Btn_ZoomIn, "Btn_ZoomIn", 16, Bar_Button_Width, Bar_Button_Height},
                                  {&Btn_ZoomOut, "Btn_ZoomOut", 134, Bar_Button_Width, Bar_Button_Height},
-                                 {&Btn_SavePicture, "Btn_SavePicture", 252, 130, Bar_Button_Height},
-                                 {&Btn_Close, "Btn_Close", 390, Bar_Button_Width, Bar_Button_Height}}));
+                                 {&Btn_ZoomFit, "Btn_ZoomFit", 252, Bar_Button_Width, Bar_Button_Height},
+                                 {&Btn_SavePicture, "Btn_SavePicture", 370, 130, Bar_Button_Height},
+                                 {&Btn_Close, "Btn_Close", 508, Bar_Button_Width, Bar_Button_Height}}));
     Btn_ZoomIn->setText(QStringLiteral("Zoom in"));
     Btn_ZoomOut->setText(QStringLiteral("Zoom out"));
+    Btn_ZoomFit->setText(QStringLiteral("Fit to window"));
     Btn_SavePicture->setText(QStringLiteral("Save picture..."));
     Btn_Close->setText(QStringLiteral("Close"));
-    connect(Btn_ZoomIn, &QPushButton::clicked, this, [this] { view_->setZoom(view_->zoom() * 2); });
-    connect(Btn_ZoomOut, &QPushButton::clicked, this, [this] { view_->setZoom(view_->zoom() / 2); });
+    Btn_ZoomIn->setShortcut(QKeySequence::ZoomIn);
+    Btn_ZoomOut->setShortcut(QKeySequence::ZoomOut);
+    // The buttons zoom around the middle of what is shown.
+    const auto zoom_middle = [this](double factor) {
+        zoomAround(factor, SB_Picture->viewport()->rect().center());
+    };
+    connect(Btn_ZoomIn, &QPushButton::clicked, this, [zoom_middle] { zoom_middle(Button_Step); });
+    connect(Btn_ZoomOut, &QPushButton::clicked, this, [zoom_middle] { zoom_middle(1 / Button_Step); });
+    connect(Btn_ZoomFit, &QPushButton::clicked, this, &DataMapWindow::fitPicture);
     connect(Btn_SavePicture, &QPushButton::clicked, this, &DataMapWindow::savePicture);
     connect(Btn_Close, &QPushButton::clicked, this, &QDialog::reject);
+    press_buttons_on_enter(this);
     resize(1000, 640);
+}
+
+std::string DataMapWindow::savedSvg() const {
+    return picture_svg(data_map_picture(view_->map(), {.scale = view_->zoom(), .findings = true}));
 }
 
 void DataMapWindow::savePicture() {
@@ -151,42 +203,138 @@ void DataMapWindow::savePicture() {
                                  QStringLiteral("SVG pictures (*.svg);;All files (*)"));
     if (file.isEmpty())
         return;
-    if (const Status s = write_file_atomic(to_path(file), view_->svg()); !s)
+    if (const Status s = write_file_atomic(to_path(file), savedSvg()); !s)
         platform_.boxes.error(this, qs("The picture could not be saved: " + s.error().message));
 }
 
-void DataMapWindow::choose(MapOwner owner) {
-    if (show_row_ && show_row_(owner))
-        accept();
+void DataMapWindow::zoomAround(double factor, QPoint at) {
+    fitted_ = false;
+    // The byte under `at`, in the units of the picture's scale from its first byte.
+    QScrollBar* bar = SB_Picture->horizontalScrollBar();
+    const double x = view_->mapFrom(SB_Picture->viewport(), at).x();
+    const double left = view_->picture().data_left;
+    const double unit = (x - left) / view_->zoom();
+    view_->setZoom(view_->zoom() * factor);
+    if (x >= left)
+        bar->setValue(static_cast<int>(std::lround(left + unit * view_->zoom() - at.x())));
 }
 
-void add_data_map_actions(TFModbus_TCP_Master_Set_Access& window) {
-    const auto show_map = [&window] {
-        const Result<TopicDocument> topics = within_memory("read the topic document", [&] {
-            return load_topic_document(window.state().File_MQTT_Set_Topic);
-        });
-        if (!topics) {
+void DataMapWindow::fitPicture() {
+    fitted_ = true;
+    applyFit();
+}
+
+void DataMapWindow::applyFit() {
+    // The width without a vertical scroll bar, less that bar where the picture is taller.
+    const QSize room = SB_Picture->maximumViewportSize();
+    int width = room.width();
+    if (view_->height() > room.height())
+        width -= SB_Picture->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SB_Picture);
+    view_->setZoom(view_->fittingZoom(width));
+}
+
+bool DataMapWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SB_Picture->viewport()) {
+        if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                const int delta = wheel->angleDelta().y();
+                if (delta != 0)
+                    zoomAround(std::pow(Wheel_Step, delta / 120.0), wheel->position().toPoint());
+                return true;
+            }
+        } else if (event->type() == QEvent::Resize && fitted_) {
+            applyFit();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DataMapWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (fitted_)
+        applyFit();
+}
+
+void DataMapWindow::choose(MapOwner owner) {
+    if (show_row_ && show_row_(owner)) {
+        accept();
+        return;
+    }
+    const bool topic = owner.table == TableId::Publish || owner.table == TableId::Subscribe;
+    L_Status->setText(qs(owner_text(owner)) + QStringLiteral(" in \"") +
+                      (topic ? topic_window_ : access_window_) + QStringLiteral("\""));
+}
+
+namespace {
+
+// The cell a chosen rule or topic leads to: its "Position" where the working mode shows it, else
+// its topic.
+CellPos map_owner_cell(MapOwner owner, int mode) {
+    switch (owner.table) {
+    case TableId::ModbusRead:
+        return {owner.row, mode == 0 ? int{ReadCol::Topic} : int{ReadCol::Position}};
+    case TableId::ModbusWrite:
+        return {owner.row, WriteCol::Position};
+    case TableId::Publish:
+        return {owner.row, mode == 0 ? int{PubCol::Topic} : int{PubCol::Position}};
+    case TableId::Subscribe:
+        break;
+    }
+    return {owner.row, mode == 0 ? int{SubCol::Topic} : int{SubCol::Position}};
+}
+
+// The four tables of a map as the entry reads them.
+struct MapRows {
+    int mode = 0;
+    std::vector<Row> publish, subscribe, read, write;
+};
+
+// Adds "Data map..." to both grids of a table window. `rows` joins the window's grids, as they
+// stand, with the other window's saved `document`; a document that cannot be read is reported.
+// A row of the window's own tables that is chosen in the map becomes current there.
+void add_map_entries(TableWindow& window, const char* document, std::function<Result<MapRows>()> rows) {
+    const auto show_map = [&window, document, rows] {
+        const Result<MapRows> r = within_memory("read the tables of the data map", rows);
+        if (!r) {
             window.platform().boxes.error(
-                &window, qs("The data map needs the topic document: " + topics.error().message));
+                &window, qs("The data map needs the " + std::string(document) + ": " + r.error().message));
             return;
         }
-        const std::vector<std::string> links = publish_topic_list(topics->publish);
-        const std::vector<Row> read = document_rows(window.grid(0), links);
-        const std::vector<Row> write = document_rows(window.grid(1), links);
-        auto* map = new DataMapWindow(
-            make_data_map({window.Working_Mode(), topics->publish, topics->subscribe, read, write}),
-            window.platform(), path_qs(window.state().Path_Conf / "Data_Map.svg"), &window);
+        auto* map = new DataMapWindow(make_data_map({r->mode, r->publish, r->subscribe, r->read, r->write}),
+                                      window.platform(), window.texts(),
+                                      path_qs(window.state().Path_Conf / "Data_Map.svg"), &window);
         map->setAttribute(Qt::WA_DeleteOnClose);
-        map->setRowHandler([&window](MapOwner owner) {
-            const int position =
-                owner.table == TableId::ModbusRead ? int{ReadCol::Position} : int{WriteCol::Position};
-            return (owner.table == TableId::ModbusRead || owner.table == TableId::ModbusWrite) &&
-                   window.showCell(owner.table, {owner.row, position});
+        map->setRowHandler([&window, mode = r->mode](MapOwner owner) {
+            return window.showCell(owner.table, map_owner_cell(owner, mode));
         });
         map->open();
     };
     for (int page = 0; page < 2; ++page)
         window.addGridAction(page, "Act_DataMap", QStringLiteral("Data map..."), show_map);
+}
+
+} // namespace
+
+void add_data_map_actions(TFModbus_TCP_Master_Set_Access& window) {
+    add_map_entries(window, "topic document", [&window]() -> Result<MapRows> {
+        Result<TopicDocument> topics = load_topic_document(window.state().File_MQTT_Set_Topic);
+        if (!topics)
+            return topics.error();
+        const std::vector<std::string> links = publish_topic_list(topics->publish);
+        return MapRows{window.Working_Mode(), std::move(topics->publish), std::move(topics->subscribe),
+                       document_rows(window.grid(0), links), document_rows(window.grid(1), links)};
+    });
+}
+
+void add_data_map_actions(TFMQTT_Set_Topic& window) {
+    add_map_entries(window, "access document", [&window]() -> Result<MapRows> {
+        Result<AccessDocument> access = load_access_rules(window.state().File_ModbusTCPM_SetAccess);
+        if (!access)
+            return access.error();
+        return MapRows{window.Working_Mode(), document_rows(window.grid(0), {}),
+                       document_rows(window.grid(1), {}), std::move(access->read), std::move(access->write)};
+    });
 }
 
 } // namespace kt

@@ -32,7 +32,7 @@ int cmd_map(const ToolCall& call) {
     call.out << data_map_text(*map);
     if (!svg)
         return Exit_Ok;
-    if (Status s = write_file_atomic(*svg, picture_svg(data_map_picture(*map))); !s) {
+    if (Status s = write_file_atomic(*svg, picture_svg(data_map_picture(*map, {.findings = true}))); !s) {
         call.err << "kt40551 map: the picture could not be written: " << s.error().message << "\n";
         return Exit_Failed;
     }

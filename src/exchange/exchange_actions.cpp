@@ -20,16 +20,14 @@ namespace {
 constexpr const char* Csv_Filter = "CSV files (*.csv);;Workbooks (*.xlsx);;All files (*)";
 constexpr const char* Xlsx_Filter = "Workbooks (*.xlsx);;CSV files (*.csv);;All files (*)";
 
-// A problem of a refused file as one line of the list.
+// A problem of a refused file as one line of the list: "Line 3 (row 2), column QoS: ...".
 QString problem_line(const CsvProblem& p) {
-    if (!p.place.empty())
-        return qs(p.place + ": " + p.message);
-    std::string line;
-    if (p.row > 0)
-        line = "Row " + std::to_string(p.row);
-    if (!p.column.empty())
-        line += (line.empty() ? "Column " : ", column ") + p.column;
-    return qs(line.empty() ? p.message : line + ": " + p.message);
+    std::string place = problem_place(p);
+    if (place.empty())
+        return qs(p.message);
+    if (place[0] >= 'a' && place[0] <= 'z')
+        place[0] = static_cast<char>(place[0] - 'a' + 'A');
+    return qs(place + ": " + p.message);
 }
 
 } // namespace

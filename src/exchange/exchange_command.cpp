@@ -38,19 +38,12 @@ std::string where(const TableDesc& table) {
     return std::string(table.document) + " (" + table.element + ")";
 }
 
-// A problem or warning as FILE:ROW:COLUMN: message, or FILE:SHEET!CELL: message in a workbook.
+// A problem or warning as "FILE: line 3 (row 2), column QoS: message", or "FILE: SHEET!CELL
+// (row 2): message" in a workbook.
 void print_problem(const ToolCall& call, const std::string& file, const CsvProblem& p,
                    const char* kind = "") {
-    call.err << file;
-    if (!p.place.empty()) {
-        call.err << ":" << p.place;
-    } else {
-        if (p.row > 0)
-            call.err << ":" << p.row;
-        if (!p.column.empty())
-            call.err << ":" << p.column;
-    }
-    call.err << ": " << kind << p.message << "\n";
+    const std::string place = problem_place(p);
+    call.err << file << (place.empty() ? "" : ": " + place) << ": " << kind << p.message << "\n";
 }
 
 // The table named on the command line, or nullptr for "--all", which only a workbook takes.

@@ -113,59 +113,6 @@ std::string rules(int n) {
     return std::to_string(n) + (n == 1 ? " rule" : " rules");
 }
 
-// The decimal text of a number from 0 to `count` - 1 exactly as a list of positions holds it.
-bool position_item(std::string_view value, int count) {
-    const std::optional<std::int32_t> v = parse_int32(value);
-    return v && *v >= 0 && *v < count && std::to_string(*v) == value;
-}
-
-std::string position_range(int count) {
-    return count > 0 ? "0 to " + std::to_string(count - 1) : "none";
-}
-
-// Why `value` cannot stand in a list or check-box cell of the table's grid in working mode
-// `mode`, or nothing when it can. An empty cell can: a grid holds one until a value is chosen.
-std::optional<std::string> cell_value_problem(const Column& c, const std::string& value, int mode,
-                                              std::span<const std::string> publish_topics) {
-    if (value.empty())
-        return std::nullopt;
-    const std::string quoted = "\"" + value + "\"";
-    if (c.editor == Editor::CheckBox) {
-        if (value == "Y" || value == "N")
-            return std::nullopt;
-        return quoted + " is not a value of this check box: Y (ticked), N (not ticked) or empty";
-    }
-    if (c.editor != Editor::FixedList)
-        return std::nullopt;
-    switch (c.list) {
-    case ListSource::Fixed: {
-        std::string items;
-        for (const char* item : c.items) {
-            if (value == item)
-                return std::nullopt;
-            items += (items.empty() ? "" : ", ") + std::string(item);
-        }
-        return quoted + " is not one of the column's items: " + items + " or empty";
-    }
-    case ListSource::InputPositions:
-    case ListSource::OutputPositions: {
-        const int count = c.list == ListSource::InputPositions ? Access_NByte_IN : Access_NByte_OUT;
-        if (position_item(value, count))
-            return std::nullopt;
-        return quoted + " is not one of the column's items: " + position_range(count) + " or empty";
-    }
-    case ListSource::PublishTopics:
-        break;
-    }
-    // The link is the position of a publish topic, -1 for none; only working mode 0 offers the
-    // topics, the other modes neither show nor check the link.
-    const int topics = static_cast<int>(publish_topics.size());
-    if (mode != 0 || value == "-1" || position_item(value, topics))
-        return std::nullopt;
-    return quoted + " is not the position of a publish topic of " + MQTT_Set_Topic_File + " (" +
-           (topics > 0 ? position_range(topics) : std::string("it has none")) + "), -1 (no topic) or empty";
-}
-
 // A number in the exponent form a spreadsheet program writes when a long number does not fit
 // its cell, such as "1.23456789012346E+019" or "1.23457E+19".
 bool exponent_form(std::string_view v) {
@@ -189,6 +136,14 @@ bool exponent_form(std::string_view v) {
         return false;
     v.remove_prefix(2);
     return digits() > 0 && v.empty();
+}
+
+// Gives each problem of a record the row its rule would have in the grid.
+void number_grid_rows(std::vector<CsvProblem>& problems, const std::vector<CsvRecord>& records) {
+    const std::vector<int> grid = record_grid_rows(records);
+    for (CsvProblem& p : problems)
+        if (p.row >= 1 && static_cast<std::size_t>(p.row) <= grid.size())
+            p.grid_row = grid[static_cast<std::size_t>(p.row - 1)];
 }
 
 // Warnings for text cells that hold a spreadsheet's rewriting of a long number.
@@ -234,6 +189,24 @@ std::string table_csv(const TableDesc& table, std::span<const Row> rows) {
     return out;
 }
 
+std::vector<int> record_grid_rows(const std::vector<CsvRecord>& records) {
+    std::vector<int> rows(records.size(), 0);
+    int row = 0;
+    for (std::size_t i = 1; i < records.size(); ++i)
+        if (!blank_record(records[i]))
+            rows[i] = ++row;
+    return rows;
+}
+
+std::string problem_place(const CsvProblem& p) {
+    const std::string row = p.grid_row > 0 ? " (row " + std::to_string(p.grid_row) + ")" : std::string();
+    if (!p.place.empty())
+        return p.place + row;
+    if (p.row <= 0)
+        return p.column.empty() ? std::string() : "column " + p.column;
+    return "line " + std::to_string(p.row) + row + (p.column.empty() ? "" : ", column " + p.column);
+}
+
 TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int mode,
                              std::span<const std::string> publish_topics, const TextTable& texts) {
     TableImport out;
@@ -241,7 +214,8 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
     std::string_view text = bytes;
     if (text.starts_with(Utf8_Bom))
         text.remove_prefix(Utf8_Bom.size());
-    Result<std::vector<CsvRecord>> records = parse_csv(text, csv_separator(text));
+    std::vector<int> lines;
+    Result<std::vector<CsvRecord>> records = parse_csv(text, csv_separator(text), &lines);
     if (!records) {
         problems.push_back({0, {}, records.error().message});
         return out;
@@ -251,13 +225,24 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
             {0, {}, "the file is empty; its first line must name the columns: " + column_names(table)});
         return out;
     }
+    // The problems name records by number until they are placed on the file's lines.
+    const auto on_lines = [&lines](std::vector<CsvProblem>& found) {
+        for (CsvProblem& p : found)
+            if (p.row >= 1 && static_cast<std::size_t>(p.row) <= lines.size())
+                p.row = lines[static_cast<std::size_t>(p.row - 1)];
+    };
     if (std::optional<CsvProblem> p = first_non_utf8_field(*records)) {
         problems.push_back(std::move(*p));
+        number_grid_rows(problems, *records);
+        on_lines(problems);
         return out;
     }
     std::vector<CsvProblem> warnings = rewritten_numbers(table, *records);
+    number_grid_rows(warnings, *records);
     out = import_table_records(table, std::move(*records), mode, publish_topics, texts);
     out.warnings = std::move(warnings);
+    on_lines(out.problems);
+    on_lines(out.warnings);
     return out;
 }
 
@@ -268,11 +253,11 @@ TableImport import_table_records(const TableDesc& table, std::vector<CsvRecord> 
     const std::vector<int> columns = read_header(table, records.front(), texts, problems);
     if (!problems.empty())
         return out;
+    const std::vector<int> grid_rows = record_grid_rows(records);
 
-    const char* key = table.columns[static_cast<std::size_t>(table.key_column)].attribute;
+    // Every record that holds something is a row of the grid, keyed or not.
+    std::vector<Row> rows;
     std::vector<int> file_rows;
-    // Cells whose value the grid cannot hold; the window's checks of them are not repeated.
-    std::vector<CellPos> refused_cells;
     for (std::size_t i = 1; i < records.size(); ++i) {
         CsvRecord& record = records[i];
         const int file_row = static_cast<int>(i) + 1;
@@ -296,30 +281,43 @@ TableImport import_table_records(const TableDesc& table, std::vector<CsvRecord> 
                 problems.push_back(
                     {file_row, records.front()[f], "holds a " + *c + ", which the document cannot keep"});
         }
-        Row row = record_row(table, columns, record);
+        rows.push_back(record_row(table, columns, record));
+        file_rows.push_back(file_row);
+    }
+
+    // A row without its key above filled rows would end the table there.
+    const char* key = table.columns[static_cast<std::size_t>(table.key_column)].attribute;
+    const std::optional<KeyGap> gap = key_gap(table, rows);
+    // Cells whose value the grid cannot hold; the window's checks of them are not repeated.
+    std::vector<CellPos> refused_cells;
+    std::vector<int> rule_rows; ///< the file row of each rule taken
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Row& row = rows[i];
+        const int file_row = file_rows[i];
         const int grid_row = static_cast<int>(out.rows.size()) + 1;
         for (const Column& c : table.columns)
             if (c.stored())
                 if (std::optional<std::string> p =
-                        cell_value_problem(c, row[static_cast<std::size_t>(c.index)], mode, publish_topics)) {
+                        list_value_problem(c, row[static_cast<std::size_t>(c.index)], mode, publish_topics)) {
                     problems.push_back({file_row, c.attribute, std::move(*p)});
                     refused_cells.push_back({grid_row, c.index});
                 }
         if (trim(row[static_cast<std::size_t>(table.key_column)]).empty()) {
             problems.push_back(
                 {file_row, key,
-                 "empty, but every rule needs it: the table ends at its first row without one, so "
-                 "the rules after it would be lost"});
+                 gap && gap->row == static_cast<int>(i) + 1
+                     ? key_gap_text(*gap)
+                     : "empty, but every rule needs it: fill it in or leave the whole row empty"});
             std::erase_if(refused_cells, [grid_row](const CellPos& p) { return p.row == grid_row; });
             continue;
         }
         out.rows.push_back(std::move(row));
-        file_rows.push_back(file_row);
+        rule_rows.push_back(file_row);
     }
 
     const int capacity = table.row_count(mode) - 1;
     if (out.rows.size() > static_cast<std::size_t>(capacity))
-        problems.push_back({file_rows[static_cast<std::size_t>(capacity)],
+        problems.push_back({rule_rows[static_cast<std::size_t>(capacity)],
                             {},
                             "the table \"" + texts.text(table.page_text) + "\" holds " + rules(capacity) +
                                 " in working mode " + std::to_string(mode) + "; the file has " +
@@ -329,12 +327,15 @@ TableImport import_table_records(const TableDesc& table, std::vector<CsvRecord> 
     put_document_rows(grid, out.rows, publish_topics);
     for (const TableFailure& f : table_failures(grid))
         if (std::find(refused_cells.begin(), refused_cells.end(), f.cell) == refused_cells.end())
-            problems.push_back({file_rows[static_cast<std::size_t>(f.cell.row - 1)],
+            problems.push_back({rule_rows[static_cast<std::size_t>(f.cell.row - 1)],
                                 table.columns[static_cast<std::size_t>(f.cell.column)].attribute,
                                 check_text(texts, f)});
 
     std::stable_sort(problems.begin(), problems.end(),
                      [](const CsvProblem& a, const CsvProblem& b) { return a.row < b.row; });
+    for (CsvProblem& p : problems)
+        if (p.row >= 1 && static_cast<std::size_t>(p.row) <= grid_rows.size())
+            p.grid_row = grid_rows[static_cast<std::size_t>(p.row - 1)];
     if (!problems.empty())
         out.rows.clear();
     return out;

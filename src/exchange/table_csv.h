@@ -29,15 +29,24 @@ std::string table_csv(const TableDesc& table, std::span<const Row> rows);
 
 /// One thing that keeps a file from being imported.
 struct CsvProblem {
-    int row;             ///< row of the file, the header being row 1; 0 for the file as a whole
+    /// The line of a CSV file on which the record begins, or the row of a sheet, the header
+    /// being on 1; 0 for the file as a whole.
+    int row;
     std::string column;  ///< the column's header name, or empty when the problem has none
     std::string message; ///< for a failing rule the window's message without "Error row N"
     /// In a workbook: the sheet and the cell ("publish!C14"), or the sheet alone when the
     /// problem has no cell; empty for a CSV file.
     std::string place = {};
+    /// The row the record's rule has in the table's grid (the records holding something,
+    /// counted from 1 after the header); 0 for the header and the file as a whole.
+    int grid_row = 0;
 
     bool operator==(const CsvProblem&) const = default;
 };
+
+/// Where a problem is, for a message: "line 3 (row 2), column Dimension" in a CSV file,
+/// "publish!D2 (row 1)" in a workbook; empty for the file as a whole.
+std::string problem_place(const CsvProblem& problem);
 
 /// What reading a table's file found.
 struct TableImport {
@@ -55,7 +64,8 @@ struct TableImport {
 /// default unless the document requires it. Rows holding nothing are skipped. Refused: a file
 /// that is not RFC 4180 or not UTF-8, an unknown, repeated or missing required column, a row
 /// with another number of fields than the header, a row without the table's key (a table ends
-/// at its first row without one), more rules than the table holds in that mode, a list or
+/// at its first row without one: the first such row above filled rows is named with the rules
+/// below it, see key_gap), more rules than the table holds in that mode, a list or
 /// check-box cell holding what its grid does not offer in that mode (a list cell one of the
 /// column's items, a check box "Y" or "N"; empty is allowed, and a read rule's topic link
 /// must name a publish topic by position or be -1 in mode 0 only).
@@ -69,5 +79,9 @@ TableImport import_table_csv(const TableDesc& table, std::string_view bytes, int
 /// stands for row i + 1 of the file. Used for every format a table is exchanged in.
 TableImport import_table_records(const TableDesc& table, std::vector<CsvRecord> records, int mode,
                                  std::span<const std::string> publish_topics, const TextTable& texts);
+
+/// The grid row of each record's rule: the records that hold something, counted from 1 after
+/// the header (record 0); 0 for the header and for a record that holds nothing.
+std::vector<int> record_grid_rows(const std::vector<CsvRecord>& records);
 
 } // namespace kt

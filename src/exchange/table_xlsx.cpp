@@ -63,6 +63,7 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
                    : std::string();
     };
 
+    const std::vector<int> grid_rows = record_grid_rows(records);
     out = import_table_records(table, std::move(records), mode, publish_topics, texts);
 
     // A cell that is not text is named for what it is; the checks of the value the spreadsheet
@@ -75,7 +76,9 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
         std::erase_if(out.problems, [&](const CsvProblem& q) {
             return q.row == p.row && !column.empty() && q.column == column;
         });
-        cells.push_back({p.row, column, p.message, sheet.name + "!" + cell_name(p.column, p.row)});
+        const std::size_t record = static_cast<std::size_t>(p.row - 1);
+        cells.push_back({p.row, column, p.message, sheet.name + "!" + cell_name(p.column, p.row),
+                         record < grid_rows.size() ? grid_rows[record] : 0});
     }
     for (CsvProblem& p : out.problems) {
         const auto f = std::find_if(fields.begin(), fields.end(), [&](int c) {
@@ -84,7 +87,7 @@ TableImport import_table_sheet(const TableDesc& table, const XlsxSheet& sheet, i
         if (p.row > 0 && f != fields.end())
             p.place = sheet.name + "!" + cell_name(*f, p.row);
         else if (p.row > 0)
-            p.place = sheet.name + ", row " + std::to_string(p.row) +
+            p.place = sheet.name + ", sheet row " + std::to_string(p.row) +
                       (p.column.empty() ? "" : ", column " + p.column);
         else
             p.place = sheet.name;

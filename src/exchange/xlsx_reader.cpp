@@ -18,6 +18,9 @@ namespace kt {
 namespace {
 
 constexpr const char* Number_Cell = "this cell holds a number that a spreadsheet changed; type it as text";
+constexpr const char* Integer_Cell =
+    "this is a number cell whose number format may show it otherwise than typed, not a text cell; type "
+    "the value as text (format the cell as text, or type an apostrophe before it)";
 constexpr const char* Date_Cell =
     "this cell holds a date that a spreadsheet made of the text; type it as text";
 constexpr const char* Formula_Cell =
@@ -464,10 +467,12 @@ private:
             const long long format = styles_.format_of(style_);
             if (date_format(format, styles_.formats))
                 problem(value_, Date_Cell);
-            else if (plain_format(format, styles_.formats) && exact_integer(value_))
+            else if (!exact_integer(value_))
+                problem(value_, Number_Cell);
+            else if (plain_format(format, styles_.formats))
                 cells.push_back({row_, column_, value_});
             else
-                problem(value_, Number_Cell);
+                problem(value_, Integer_Cell);
         }
     }
 

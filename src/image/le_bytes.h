@@ -29,6 +29,10 @@ inline void put_i32(std::span<std::uint8_t> buf, std::size_t at, std::int32_t va
     put_u32(buf, at, static_cast<std::uint32_t>(value));
 }
 
+inline std::uint8_t get_u8(std::span<const std::uint8_t> buf, std::size_t at) {
+    return buf[at];
+}
+
 inline std::uint16_t get_u16(std::span<const std::uint8_t> buf, std::size_t at) {
     return static_cast<std::uint16_t>(buf[at] | (buf[at + 1] << 8));
 }
@@ -36,6 +40,10 @@ inline std::uint16_t get_u16(std::span<const std::uint8_t> buf, std::size_t at) 
 inline std::uint32_t get_u32(std::span<const std::uint8_t> buf, std::size_t at) {
     return static_cast<std::uint32_t>(buf[at]) | (static_cast<std::uint32_t>(buf[at + 1]) << 8) |
            (static_cast<std::uint32_t>(buf[at + 2]) << 16) | (static_cast<std::uint32_t>(buf[at + 3]) << 24);
+}
+
+inline std::int32_t get_i32(std::span<const std::uint8_t> buf, std::size_t at) {
+    return static_cast<std::int32_t>(get_u32(buf, at));
 }
 
 } // namespace kt::le

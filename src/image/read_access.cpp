@@ -67,37 +67,6 @@ T low(std::int32_t v) {
     return static_cast<T>(static_cast<std::uint32_t>(v));
 }
 
-// Function codes of the Modbus standard; a write of one point uses the single-point code.
-std::uint8_t read_function(std::string_view type_upper) {
-    static constexpr std::pair<std::string_view, std::uint8_t> codes[] = {
-        {"COIL STATUS", 1}, {"INPUT STATUS", 2}, {"HOLDING REGISTER", 3}, {"INPUT REGISTER", 4}};
-    for (const auto& [name, code] : codes)
-        if (type_upper == name)
-            return code;
-    return 0;
-}
-
-std::uint8_t write_function(std::string_view type_upper, std::int32_t points) {
-    if (type_upper == "COIL STATUS")
-        return points == 1 ? 5 : 15;
-    if (type_upper == "HOLDING REGISTER")
-        return points == 1 ? 6 : 16;
-    return 0;
-}
-
-// Coils and inputs pack eight points per byte; registers take two bytes each.
-std::uint8_t data_bytes(std::uint8_t function, std::uint16_t points) {
-    switch (function) {
-    case 1:
-    case 2:
-    case 5:
-    case 15:
-        return static_cast<std::uint8_t>((points + 7u) / 8u);
-    default:
-        return static_cast<std::uint8_t>((points & 0xFFu) * 2u);
-    }
-}
-
 // Reads the attributes both row kinds share, in the order of the document's columns.
 Status read_common(const RowAttributes& r, TModbusTCPM_Access& e) {
     Result<std::uint32_t> ip = slave_address(r);
@@ -128,10 +97,10 @@ Status read_row(const RowAttributes& r, TModbusTCPM_Access& e) {
     Result<std::string_view> type = r.required(Type);
     if (!type)
         return type.error();
-    e.Function = read_function(upper_ascii(*type));
+    e.Function = Read_Function(upper_ascii(*type));
     if (Status s = store_required(r, NPoint, e.NPoint); !s)
         return s;
-    e.NByte = data_bytes(e.Function, e.NPoint);
+    e.NByte = Access_Data_Bytes(e.Function, e.NPoint);
     if (Status s = store_required(r, Address, e.Address); !s)
         return s;
     if (Status s = store_required(r, PollTime, e.PollTime); !s)
@@ -160,8 +129,8 @@ Status write_row(const RowAttributes& r, TModbusTCPM_Access& e) {
     Result<std::string_view> type = r.required(Type);
     if (!type)
         return type.error();
-    e.Function = write_function(upper_ascii(*type), *points);
-    e.NByte = data_bytes(e.Function, e.NPoint);
+    e.Function = Write_Function(upper_ascii(*type), *points);
+    e.NByte = Access_Data_Bytes(e.Function, e.NPoint);
     if (Status s = store_required(r, Address, e.Address); !s)
         return s;
     e.PollTime = low<std::uint32_t>(r.integer(PollTime, 0));
@@ -268,6 +237,35 @@ private:
 };
 
 } // namespace
+
+std::uint8_t Read_Function(std::string_view type_upper) {
+    static constexpr std::pair<std::string_view, std::uint8_t> codes[] = {
+        {"COIL STATUS", 1}, {"INPUT STATUS", 2}, {"HOLDING REGISTER", 3}, {"INPUT REGISTER", 4}};
+    for (const auto& [name, code] : codes)
+        if (type_upper == name)
+            return code;
+    return 0;
+}
+
+std::uint8_t Write_Function(std::string_view type_upper, std::int32_t points) {
+    if (type_upper == "COIL STATUS")
+        return points == 1 ? 5 : 15;
+    if (type_upper == "HOLDING REGISTER")
+        return points == 1 ? 6 : 16;
+    return 0;
+}
+
+std::uint8_t Access_Data_Bytes(std::uint8_t function, std::uint16_t points) {
+    switch (function) {
+    case 1:
+    case 2:
+    case 5:
+    case 15:
+        return static_cast<std::uint8_t>((points + 7u) / 8u);
+    default:
+        return static_cast<std::uint8_t>((points & 0xFFu) * 2u);
+    }
+}
 
 std::optional<std::uint32_t> Slave_Address_Value(std::string_view text) {
     std::string_view rest = text;

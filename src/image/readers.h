@@ -59,6 +59,18 @@ std::uint32_t DataType_Code(std::string_view text);
 /// not four integers separated by dots.
 std::optional<std::uint32_t> Slave_Address_Value(std::string_view text);
 
+/// Modbus function code of a read rule's type (in upper case): COIL STATUS 1, INPUT STATUS 2,
+/// HOLDING REGISTER 3, INPUT REGISTER 4, anything else 0.
+std::uint8_t Read_Function(std::string_view type_upper);
+
+/// Function code of a write rule: the single-point code (5 coil, 6 register) for one point,
+/// else the multiple-point code (15, 16); 0 for any other type.
+std::uint8_t Write_Function(std::string_view type_upper, std::int32_t points);
+
+/// Data bytes of an access entry: coils and inputs pack eight points per byte, registers take
+/// two bytes each (of the low 8 bits of the count), kept to 8 bits.
+std::uint8_t Access_Data_Bytes(std::uint8_t function, std::uint16_t points);
+
 /// Fills the access table from "ModbusTCPM_SetAccess.xml" (its bytes), in one pass of the
 /// conforming parser: the enabled read rows, then (when the working mode is not 0) the enabled
 /// write rows. Refuses more than 1024 enabled rows.

@@ -10,6 +10,7 @@
 #include "params/pargen_validation.h"
 #include "params/pargen_window_texts.h"
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/drop_down_list.h"
 #include "shell/probe_dialog.h"
 #include "shell/product.h"
@@ -140,6 +141,7 @@ void TFParGen::FormCreate() {
     Order_TAB_Panels();
     showValues(new_document_values());
     Move_GroupBoxs();
+    press_buttons_on_enter(this);
     Set_Lang();
     unchanged_ = currentValues();
 }

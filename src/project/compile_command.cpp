@@ -38,8 +38,13 @@ int cmd_compile(const ToolCall& call) {
         }
         if (!passed(*check)) {
             print_check(*check, call.err, call.err, "kt40551 compile: ", false);
-            call.err << "kt40551 compile: the project fails its checks, so nothing was written; "
-                        "kt40551 compile --force compiles it anyway\n";
+            // --force is offered only where it could help.
+            if (const std::optional<std::string> refusal = compile_refusal(*check, project_dir))
+                call.err << "kt40551 compile: the project cannot be compiled, so nothing was written: "
+                         << *refusal << "\n";
+            else
+                call.err << "kt40551 compile: the project fails its checks, so nothing was written; "
+                            "kt40551 compile --force compiles it anyway\n";
             return Exit_Failed;
         }
     }

@@ -97,6 +97,20 @@ std::optional<std::string> first_failure(const ProjectCheck& check) {
     return std::nullopt;
 }
 
+std::optional<std::string> compile_refusal(const ProjectCheck& check,
+                                           const std::filesystem::path& project_dir) {
+    if (passed(check))
+        return std::nullopt;
+    // The check compiled the project once its documents passed; otherwise the compile is tried.
+    for (const DocumentCheckLine& line : check)
+        if (std::string_view(line.document) == Compile_Section && line.verdict && !line.verdict->empty())
+            return line.verdict->front();
+    const Result<Image> image = Compile_Image(project_dir);
+    if (image)
+        return std::nullopt;
+    return image.error().message;
+}
+
 std::vector<std::string> warnings(const ProjectCheck& check) {
     std::vector<std::string> found;
     for (const DocumentCheckLine& line : check) {

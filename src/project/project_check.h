@@ -43,6 +43,12 @@ bool passed(const ProjectCheck& check);
 /// message), or nothing when every document passed.
 std::optional<std::string> first_failure(const ProjectCheck& check);
 
+/// Why the compile itself refuses a project whose check failed, so that no answer could compile
+/// it (the compile's own message); nothing when the check passed or the compile takes the
+/// project all the same.
+std::optional<std::string> compile_refusal(const ProjectCheck& check,
+                                           const std::filesystem::path& project_dir);
+
 /// The advisory findings, one text each ("Certificates: warning: ..."); an advisory check that
 /// could not run is one of them too.
 std::vector<std::string> warnings(const ProjectCheck& check);

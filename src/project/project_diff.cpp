@@ -1,14 +1,17 @@
 #include "project/project_diff.h"
 
 #include "common/files.h"
+#include "common/text.h"
 #include "image/image.h"
 #include "image/readers.h"
+#include "image/recovery.h"
 #include "params/pargen_document.h"
 #include "shell/project_layout.h"
 #include "shell/text_table.h"
 #include "tables/table_documents.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -107,13 +110,23 @@ std::size_t octet_group(std::span<const ParElement> elements, std::size_t i) {
     return 4;
 }
 
-void diff_parameters(const ParGenValues& a, const ParGenValues& b, std::vector<std::string>& out) {
+// Whether the parameter at `i` is compared: an image may not keep it (empty: every one is kept).
+bool compared(const std::vector<bool>& kept_a, const std::vector<bool>& kept_b, std::size_t i) {
+    return (kept_a.empty() || kept_a[i]) && (kept_b.empty() || kept_b[i]);
+}
+
+void diff_parameters(const ParGenValues& a, const ParGenValues& b, const std::vector<bool>& kept_a,
+                     const std::vector<bool>& kept_b, std::vector<std::string>& out) {
     const TextTable texts;
     const std::span<const ParElement> elements = pargen_elements();
     for (std::size_t i = 0; i < elements.size();) {
         const ParElement& e = elements[i];
         const std::size_t group = octet_group(elements, i);
-        if (group == 4) {
+        bool kept = true;
+        for (std::size_t k = 0; k < group; ++k)
+            kept = kept && compared(kept_a, kept_b, i + k);
+        if (!kept) {
+        } else if (group == 4) {
             std::string old_address, new_address;
             for (std::size_t k = 0; k < 4; ++k) {
                 old_address += (k ? "." : "") + a.values[i + k].text;
@@ -269,18 +282,27 @@ std::string row_label(const TableDesc& t, const Row& row) {
     return label;
 }
 
+// The number of each row in its document; empty: the rows are the document's, from 1 on.
+using RowNumbers = std::vector<std::size_t>;
+
+std::size_t row_number(const RowNumbers& numbers, int position) {
+    const auto p = static_cast<std::size_t>(position);
+    return p < numbers.size() ? numbers[p] : p + 1;
+}
+
 void diff_table(const TableDesc& t, const std::vector<Row>& a, const std::vector<Row>& b,
-                std::vector<std::string>& out) {
+                std::vector<std::string>& out, const RowNumbers& numbers_a = {},
+                const RowNumbers& numbers_b = {}) {
     const TableColumns cols = stored_columns(t);
     const std::string prefix = std::string(t.document) + ": " + t.element + " row ";
     for (const Step& s : align(a, b, cols.columns)) {
         if (s.b < 0) {
-            out.push_back(prefix + std::to_string(s.a + 1) + ": removed " +
+            out.push_back(prefix + std::to_string(row_number(numbers_a, s.a)) + ": removed " +
                           row_label(t, a[static_cast<std::size_t>(s.a)]));
             continue;
         }
         if (s.a < 0) {
-            out.push_back(prefix + std::to_string(s.b + 1) + ": added " +
+            out.push_back(prefix + std::to_string(row_number(numbers_b, s.b)) + ": added " +
                           row_label(t, b[static_cast<std::size_t>(s.b)]));
             continue;
         }
@@ -296,9 +318,9 @@ void diff_table(const TableDesc& t, const std::vector<Row>& a, const std::vector
         }
         if (fields.empty())
             continue;
-        std::string where = std::to_string(s.a + 1);
-        if (s.a != s.b)
-            where += Arrow + std::to_string(s.b + 1);
+        std::string where = std::to_string(row_number(numbers_a, s.a));
+        if (row_number(numbers_a, s.a) != row_number(numbers_b, s.b))
+            where += Arrow + std::to_string(row_number(numbers_b, s.b));
         out.push_back(prefix + where + ": " + fields);
     }
 }
@@ -318,17 +340,20 @@ std::string bank_difference(const char* name, const std::vector<std::uint8_t>& a
     return text + ")";
 }
 
+// `label` "Compiled banks" or "Banks".
+void compare_banks(const char* label, const Banks& a, const Banks& b, ProjectDiff& diff) {
+    diff.banks_differ = a.bank1 != b.bank1 || a.bank2 != b.bank2;
+    diff.banks = std::string(label) + ": " +
+                 (diff.banks_differ ? bank_difference(Bank1_File, a.bank1, b.bank1) + ", " +
+                                          bank_difference(Bank2_File, a.bank2, b.bank2)
+                                    : std::string("the same"));
+}
+
 void diff_banks(const fs::path& a_dir, const fs::path& b_dir, ProjectDiff& diff) {
     const Result<Image> a = Compile_Image(a_dir);
     const Result<Image> b = Compile_Image(b_dir);
-    if (a && b) {
-        diff.banks_differ = a->bank1 != b->bank1 || a->bank2 != b->bank2;
-        diff.banks = "Compiled banks: " + (diff.banks_differ
-                                               ? bank_difference("bank1.bin", a->bank1, b->bank1) + ", " +
-                                                     bank_difference("bank2.bin", a->bank2, b->bank2)
-                                               : std::string("the same"));
-        return;
-    }
+    if (a && b)
+        return compare_banks("Compiled banks", Banks{a->bank1, a->bank2}, Banks{b->bank1, b->bank2}, diff);
     diff.banks_differ = a.ok() != b.ok();
     if (!a && !b)
         diff.banks = "Compiled banks: neither project compiles; " + path_text(a_dir) + ": " +
@@ -367,9 +392,165 @@ Result<ProjectDocuments> load_documents(const fs::path& dir) {
     return d;
 }
 
+void diff_documents(const ProjectDocuments& a, const ProjectDocuments& b, ProjectDiff& diff,
+                    const std::array<RowNumbers, 4>& numbers_a = {},
+                    const std::array<RowNumbers, 4>& numbers_b = {}) {
+    diff_table(Publish_Table, a.topics.publish, b.topics.publish, diff.documents, numbers_a[0], numbers_b[0]);
+    diff_table(Subscribe_Table, a.topics.subscribe, b.topics.subscribe, diff.documents, numbers_a[1],
+               numbers_b[1]);
+    if (a.topics.allow_cr_lf != b.topics.allow_cr_lf)
+        diff.documents.push_back(std::string(MQTT_Set_Topic_File) + ": " + Topic_Allow_CR_LF + ": " +
+                                 (a.topics.allow_cr_lf ? "Y" : "N") + Arrow +
+                                 (b.topics.allow_cr_lf ? "Y" : "N"));
+    diff_table(Read_Table, a.access.read, b.access.read, diff.documents, numbers_a[2], numbers_b[2]);
+    diff_table(Write_Table, a.access.write, b.access.write, diff.documents, numbers_a[3], numbers_b[3]);
+}
+
+// ---- One side as its image keeps it ----
+
+struct ImageSide {
+    fs::path dir;
+    Banks banks;
+    DecodedImage decoded;
+    ProjectDocuments documents;
+    /// The rows' numbers in the project's own documents (publish, subscribe, read, write).
+    std::array<RowNumbers, 4> numbers;
+};
+
+// The positions (from 1) of the rows the compile takes: the enabled rules of an access table.
+RowNumbers enabled_rows(const std::vector<Row>& rows) {
+    RowNumbers numbers;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (iequals_ascii(trim(rows[i][ReadCol::Enable]), "Y"))
+            numbers.push_back(i + 1);
+    return numbers;
+}
+
+// A bank folder is read; a project folder is compiled, and its rows are numbered as its own
+// documents number them.
+Result<ImageSide> image_side(const fs::path& dir, bool bank_folder) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return Error{"the folder \"" + path_text(dir) + "\" does not exist"};
+    ImageSide side;
+    side.dir = dir;
+    if (bank_folder) {
+        Result<DecodedImage> decoded = decode_bank_folder(dir, side.banks);
+        if (!decoded)
+            return decoded.error();
+        side.decoded = std::move(*decoded);
+    } else {
+        Result<Image> image = Compile_Image(dir);
+        if (!image)
+            return Error{path_text(dir) + " does not compile, so it cannot be compared with an image: " +
+                         image.error().message};
+        side.banks = Banks{std::move(image->bank1), std::move(image->bank2)};
+        Result<DecodedImage> decoded = Decode_Image(side.banks.bank1, side.banks.bank2);
+        if (!decoded)
+            return Error{"The compiled image of " + path_text(dir) +
+                         " cannot be read back: " + decoded.error().message};
+        side.decoded = std::move(*decoded);
+    }
+
+    // The documents as the recovered project's windows would read them.
+    ProjectDocuments& d = side.documents;
+    d.parameters = side.decoded.parameters.value_or(new_document_values());
+    d.topics = TopicDocument{true, side.decoded.publish, side.decoded.subscribe, side.decoded.allow_cr_lf};
+    d.access.exists = true;
+    d.access.read = side.decoded.read;
+    d.access.write = side.decoded.write;
+    for (Row& row : d.access.read) {
+        d.access.read_links.push_back(int_or(row[ReadCol::Topic], -1));
+        row[ReadCol::Topic].clear();
+    }
+    link_topics(d.access, publish_topic_list(d.topics.publish));
+
+    if (!bank_folder) {
+        Result<ProjectDocuments> own = load_documents(dir);
+        if (!own)
+            return own.error();
+        // The compile takes every publish row, the first subscribe row in the synchronous mode
+        // (all of them otherwise) and the enabled read and write rules.
+        for (std::size_t i = 0; i < side.decoded.publish.size(); ++i)
+            side.numbers[0].push_back(i + 1);
+        for (std::size_t i = 0; i < side.decoded.subscribe.size(); ++i)
+            side.numbers[1].push_back(i + 1);
+        side.numbers[2] = enabled_rows(own->access.read);
+        side.numbers[3] = enabled_rows(own->access.write);
+    }
+    return side;
+}
+
+// The text each certificate parameter stands for in the image: a file's text, or its own.
+std::array<std::string, 4> certificate_texts(const DecodedImage& d) {
+    std::array<std::string, 4> texts;
+    if (!d.parameters)
+        return texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& parameter = (*d.parameters)[Certificate_Elements[i]].text;
+        texts[i] = parameter;
+        for (const RecoveredCertificate& c : d.certificates)
+            if (c.file == parameter)
+                texts[i] = c.text;
+    }
+    return texts;
+}
+
+void diff_image_certificates(const DecodedImage& a, const DecodedImage& b, std::vector<std::string>& out) {
+    if (!a.parameters || !b.parameters)
+        return;
+    const std::array<std::string, 4> in_a = certificate_texts(a);
+    const std::array<std::string, 4> in_b = certificate_texts(b);
+    for (std::size_t i = 0; i < in_a.size(); ++i) {
+        const char* element = Certificate_Elements[i];
+        // A changed name says so already; this is the text behind the same name.
+        if (in_a[i] == in_b[i] || (*a.parameters)[element].text != (*b.parameters)[element].text)
+            continue;
+        const bool secret = is_secret_element(*find_pargen_element(element));
+        out.push_back(std::string(ParGen_File) + ": " + element + ": the text in the image differs" +
+                      (secret ? " (a secret: not shown)" : ""));
+    }
+}
+
+Result<ProjectDiff> diff_images(const fs::path& a_dir, bool a_bank, const fs::path& b_dir, bool b_bank) {
+    Result<ImageSide> a = image_side(a_dir, a_bank);
+    if (!a)
+        return a.error();
+    Result<ImageSide> b = image_side(b_dir, b_bank);
+    if (!b)
+        return b.error();
+    ProjectDiff diff;
+    diff.sides = a_bank && b_bank ? DiffSides::Images
+                 : a_bank         ? DiffSides::ImageAndProject
+                                  : DiffSides::ProjectAndImage;
+    const DecodedImage& da = a->decoded;
+    const DecodedImage& db = b->decoded;
+    if (da.parameters.has_value() != db.parameters.has_value())
+        diff.documents.push_back(std::string(ParGen_File) + ": " + path_text(da.parameters ? b_dir : a_dir) +
+                                 " comes from a project without one, so the parameters are not compared");
+    else if (da.parameters)
+        diff_parameters(*da.parameters, *db.parameters, da.parameter_kept, db.parameter_kept, diff.documents);
+    diff_image_certificates(da, db, diff.documents);
+    diff_documents(a->documents, b->documents, diff, a->numbers, b->numbers);
+    compare_banks("Banks", a->banks, b->banks, diff);
+
+    // What either image does not keep, named once.
+    for (const DecodedImage* d : {&da, &db})
+        for (const NotKept& item : d->not_kept) {
+            const std::string line = std::string(item.document) + ": " + item.what;
+            if (std::find(diff.left_out.begin(), diff.left_out.end(), line) == diff.left_out.end())
+                diff.left_out.push_back(line);
+        }
+    return diff;
+}
+
 } // namespace
 
 Result<ProjectDiff> diff_projects(const fs::path& a_dir, const fs::path& b_dir) {
+    const bool a_bank = is_bank_folder(a_dir);
+    const bool b_bank = is_bank_folder(b_dir);
+    if (a_bank || b_bank)
+        return within_memory("compare the images", [&] { return diff_images(a_dir, a_bank, b_dir, b_bank); });
     Result<ProjectDocuments> a = load_documents(a_dir);
     if (!a)
         return a.error();
@@ -377,16 +558,9 @@ Result<ProjectDiff> diff_projects(const fs::path& a_dir, const fs::path& b_dir) 
     if (!b)
         return b.error();
     ProjectDiff diff;
-    diff_parameters(a->parameters, b->parameters, diff.documents);
+    diff_parameters(a->parameters, b->parameters, {}, {}, diff.documents);
     diff_certificates(a_dir, a->parameters, b_dir, b->parameters, diff.documents);
-    diff_table(Publish_Table, a->topics.publish, b->topics.publish, diff.documents);
-    diff_table(Subscribe_Table, a->topics.subscribe, b->topics.subscribe, diff.documents);
-    if (a->topics.allow_cr_lf != b->topics.allow_cr_lf)
-        diff.documents.push_back(std::string(MQTT_Set_Topic_File) + ": " + Topic_Allow_CR_LF + ": " +
-                                 (a->topics.allow_cr_lf ? "Y" : "N") + Arrow +
-                                 (b->topics.allow_cr_lf ? "Y" : "N"));
-    diff_table(Read_Table, a->access.read, b->access.read, diff.documents);
-    diff_table(Write_Table, a->access.write, b->access.write, diff.documents);
+    diff_documents(*a, *b, diff);
     diff_banks(a_dir, b_dir, diff);
     return diff;
 }

@@ -7,7 +7,6 @@
 #include "shell/qt_text.h"
 #include "tables/access_window.h"
 #include "tables/grid_view.h"
-#include "tables/table_documents.h"
 
 namespace kt {
 
@@ -31,19 +30,20 @@ QString rule_name(const RuleToTry& r) {
 } // namespace
 
 void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
-    // The rules as the grid holds them, unsaved edits included; a test read needs no topic link.
-    const std::vector<Row> rows = document_rows(window.grid(0), {});
+    // The rules as the grid holds them, unsaved edits included.
+    const Grid& read = window.grid(0);
     const int row = window.view(0)->currentCell().row;
-    if (!all_enabled && (row < 1 || static_cast<std::size_t>(row) > rows.size())) {
+    if (!all_enabled && (row < 1 || row > read.rule_count())) {
         window.platform().boxes.error(&window,
                                       QStringLiteral("The current row of the read table holds no rule."));
         return;
     }
-    std::vector<RuleToTry> rules = read_rules_to_try(rows, all_enabled ? 0 : row);
+    std::vector<RuleToTry> rules = read_rules_to_try(read, window.texts(), all_enabled ? 0 : row);
     if (rules.empty()) {
         // An empty row shows a ticked Enable box, yet holds no rule.
-        window.platform().boxes.error(&window, rows.empty() ? QStringLiteral("The read table has no rule.")
-                                                            : QStringLiteral("No read rule is enabled."));
+        window.platform().boxes.error(&window, read.rule_count() == 0
+                                                   ? QStringLiteral("The read table has no rule.")
+                                                   : QStringLiteral("No read rule is enabled."));
         return;
     }
     // The time-out is the saved one: the parameters are edited in their own window.

@@ -11,6 +11,8 @@
 #include "project/modbus_poll.h"
 #include "shell/project_layout.h"
 #include "shell/stop_on_signals.h"
+#include "shell/text_table.h"
+#include "tables/table_check.h"
 #include "tables/table_documents.h"
 
 #include <algorithm>
@@ -191,19 +193,19 @@ int poll_modbus(const ToolCall& call, const std::vector<RuleToTry>& rules, std::
 }
 
 int try_modbus(const ToolCall& call, const fs::path& project, const ModbusOptions& options) {
-    const Result<AccessDocument> access = load_access_document(project / ModbusTCPM_SetAccess_File);
+    const Result<AccessGrids> access = load_access_grids(project);
     if (!access) {
         call.err << "kt40551 try modbus: " << access.error().message << "\n";
         return Exit_Failed;
     }
-    if (options.rule > 0 && static_cast<std::size_t>(options.rule) > access->read.size()) {
+    if (options.rule > access->read.rule_count()) {
         call.err << "kt40551 try modbus: the read table has no rule " << options.rule << " (it has "
-                 << access->read.size() << ")\n";
+                 << access->read.rule_count() << ")\n";
         return Exit_Usage;
     }
     const AdjustedValue configured = read_modbus_timeout(project / ParGen_File);
     const std::chrono::milliseconds timeout{configured.used};
-    const std::vector<RuleToTry> rules = read_rules_to_try(access->read, options.rule);
+    const std::vector<RuleToTry> rules = read_rules_to_try(access->read, TextTable(), options.rule);
     if (options.every)
         call.out << "Modbus read rules, read every " << poll_interval_text(*options.every)
                  << ", one request at a time with the time-out of " << timeout.count()

@@ -1,6 +1,7 @@
 #include "shell/about_window.h"
 
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/click_label.h"
 #include "shell/product.h"
 #include "shell/qt_text.h"
@@ -89,6 +90,7 @@ TFAbout::TFAbout(const AppState& state, Platform platform, QWidget* parent)
     connect(L_Folder, &ClickLabel::clicked, this, &TFAbout::L_FolderClick);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(Width, Height);
+    press_buttons_on_enter(this);
     FormShow();
 }
 

@@ -1,14 +1,17 @@
 #include "shell/main_window.h"
 
 #include "shell/about_window.h"
+#include "shell/button_keys.h"
 #include "shell/click_label.h"
 #include "shell/new_project_window.h"
 #include "shell/open_conf_window.h"
 #include "shell/product.h"
 #include "shell/projects.h"
+#include "shell/qt_text.h"
 #include "shell/settings.h"
 #include "shell/window_style.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -70,6 +73,7 @@ void TFVeltranoFirmWare::FormCreate(const ProgramFolders& folders) {
     new_project_ = new TFNew_Project(state_, texts_, platform_, this);
     open_conf_ = new TFOpenConf(state_, texts_, this);
     about_ = new TFAbout(state_, platform_, this);
+    press_buttons_on_enter(this);
 
     Set_Lang();
     Set_Files();
@@ -146,6 +150,14 @@ void TFVeltranoFirmWare::createControls() {
         buttons_.push_back({b, s.caption, s.hint});
         connect(b, &QPushButton::clicked, this, [this, b] { Btn_Click(b); });
     }
+
+    // A new project may also come from the bank files of an image; the entry sits in the New
+    // button's context menu, so that the window keeps its layout.
+    auto* from_image = new QAction(QStringLiteral("New Configuration from Bank Files..."), Btn_New);
+    from_image->setObjectName(QStringLiteral("Act_NewFromImage"));
+    Btn_New->addAction(from_image);
+    Btn_New->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(from_image, &QAction::triggered, this, &TFVeltranoFirmWare::Create_Project_From_Image);
 
     L_Tarvex = new ClickLabel(this);
     L_Tarvex->setObjectName(QStringLiteral("L_Tarvex"));
@@ -262,6 +274,37 @@ void TFVeltranoFirmWare::Create_New_Project() {
         showProjectLines();
 }
 
+void TFVeltranoFirmWare::Create_Project_From_Image() {
+    if (!editors_.checkImage || !editors_.recoverProject)
+        return;
+    const QString chosen = platform_.files.openFile(
+        this, QStringLiteral("Choose the bank1.bin of the image to make a configuration from"),
+        path_qs(state_.Path_Projects), QStringLiteral("Bank files (bank1.bin bank2.bin);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    const std::filesystem::path banks = to_path(chosen).parent_path();
+    // Nothing is created for an image that cannot be read back.
+    if (const Status readable = editors_.checkImage(banks); !readable) {
+        platform_.boxes.error(this, QString::fromStdString(readable.error().message));
+        return;
+    }
+    if (new_project_->exec() != QDialog::Accepted)
+        return;
+    showProjectLines();
+    const Result<std::string> note = editors_.recoverProject(banks, state_.Path_Conf);
+    const QString name = QString::fromStdString(state_.Proj_Name);
+    if (!note) {
+        platform_.boxes.error(this, QStringLiteral("%1\n\nThe configuration \"%2\" stays empty.")
+                                        .arg(QString::fromStdString(note.error().message), name));
+        return;
+    }
+    platform_.boxes.warning(this,
+                            QStringLiteral("The configuration \"%1\" was made from the image in %2; it "
+                                           "compiles to the same bank files.\n\nNot in the image, so set as "
+                                           "for a new configuration:\n%3")
+                                .arg(name, path_qs(banks), QString::fromStdString(*note)));
+}
+
 void TFVeltranoFirmWare::Open_Project() {
     if (open_conf_->exec() != QDialog::Accepted)
         return;
@@ -272,21 +315,29 @@ void TFVeltranoFirmWare::Open_Project() {
 void TFVeltranoFirmWare::Update_Device() {
     if (!editors_.compileProject)
         return;
-    // A project that fails a check is compiled only when the user says so.
-    std::optional<std::string> failure;
+    // A project that fails a check is compiled only when the user says so, and only when the
+    // compile can take it at all.
+    ProjectVerdict verdict;
     if (const Status checked = within_memory("check the project",
                                              [&] {
                                                  if (editors_.checkProject)
-                                                     failure = editors_.checkProject(state_.Path_Conf);
+                                                     verdict = editors_.checkProject(state_.Path_Conf);
                                                  return Status::success();
                                              });
         !checked) {
         platform_.boxes.error(this, QString::fromStdString(checked.error().message));
         return;
     }
-    if (failure) {
+    if (verdict.refusal) {
+        platform_.boxes.error(
+            this, QStringLiteral("The project cannot be compiled:\n\n%1\n\nNo bank file was written. Correct "
+                                 "the project and try again.")
+                      .arg(QString::fromStdString(*verdict.refusal)));
+        return;
+    }
+    if (verdict.failure) {
         const QString question = QStringLiteral("The project fails a check:\n\n%1\n\nCompile it anyway?")
-                                     .arg(QString::fromStdString(*failure));
+                                     .arg(QString::fromStdString(*verdict.failure));
         if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
             return;
     }

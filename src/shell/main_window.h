@@ -27,15 +27,23 @@ class TFAbout;
 class TFNew_Project;
 class TFOpenConf;
 
+/// What the check before a compile found.
+struct ProjectVerdict {
+    std::optional<std::string> failure; ///< the first failure of the check; nothing when it passes
+    /// Why the compile itself refuses the project, so that no answer could compile it; nothing
+    /// when it compiles.
+    std::optional<std::string> refusal = {};
+};
+
 /// The windows of other subsystems that the main window opens. The composition root sets
 /// them once those windows exist; a hook that is not set does nothing.
 struct Editors {
     std::function<void()> parGen;          ///< "Set Communication"
     std::function<void()> mqttSetTopic;    ///< "MQTT Set Topic"
     std::function<void()> modbusSetAccess; ///< "Modbus Set Access"
-    /// Checks the documents of a project folder as their editors do on OK; gives the first
-    /// failure, or nothing when every check passes.
-    std::function<std::optional<std::string>(const std::filesystem::path&)> checkProject;
+    /// Checks the documents of a project folder as their editors do on OK: the first failure,
+    /// and whether the compile itself refuses the project.
+    std::function<ProjectVerdict(const std::filesystem::path&)> checkProject;
     /// The findings of the pre-flight of the project's TLS files; shown before a compile as a
     /// warning that never stops it.
     std::function<std::vector<std::string>(const std::filesystem::path&)> certificateWarnings;
@@ -43,6 +51,14 @@ struct Editors {
     std::function<Status(const std::filesystem::path&)> compileProject;
     std::function<void()> updateDevice; ///< the update window in network mode
     std::function<bool()> softOptions;  ///< the options window; true when it closed with OK
+    /// Reads the configuration image in a folder of bank files (bank1.bin, bank2.bin); gives
+    /// the reason when no project can be recovered from it.
+    std::function<Status(const std::filesystem::path& banks)> checkImage;
+    /// Writes the project recovered from the image in a folder of bank files into a new
+    /// project folder; gives what the image does not keep, one line per item.
+    std::function<Result<std::string>(const std::filesystem::path& banks,
+                                      const std::filesystem::path& project)>
+        recoverProject;
 };
 
 /// Asks the maker's web server whether a newer version exists; true when one does.
@@ -86,6 +102,9 @@ public:
                          const QString& folder = {});
 
     void Create_New_Project();
+    /// "New Configuration from Bank Files...", the context entry of the New button: a new
+    /// project holding what the chosen image was compiled from.
+    void Create_Project_From_Image();
     void Open_Project();
     void Update_Device();
 

@@ -1,6 +1,7 @@
 #include "shell/new_project_window.h"
 
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/product.h"
 #include "shell/projects.h"
 #include "shell/text_table.h"
@@ -38,6 +39,7 @@ TFNew_Project::TFNew_Project(AppState& state, const TextTable& texts, Platform p
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
 
     setFixedSize(Width, Height);
+    press_buttons_on_enter(this);
     Set_Lang();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/open_conf_window.h"
 
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/projects.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
@@ -46,6 +47,7 @@ TFOpenConf::TFOpenConf(const AppState& state, const TextTable& texts, QWidget* p
     connect(ListBox1, &QListWidget::doubleClicked, this, &QDialog::accept);
 
     resize(377, 351);
+    press_buttons_on_enter(this);
     Set_Lang();
 }
 

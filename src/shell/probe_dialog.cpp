@@ -1,5 +1,6 @@
 #include "shell/probe_dialog.h"
 
+#include "shell/button_keys.h"
 #include "shell/window_style.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, &ProbeDialog::showWaiting);
+    press_buttons_on_enter(this);
 }
 
 ProbeDialog::~ProbeDialog() {

@@ -1,6 +1,7 @@
 #include "shell/soft_options_window.h"
 
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/click_label.h"
 #include "shell/qt_text.h"
 #include "shell/settings.h"
@@ -70,6 +71,7 @@ void TFSoftOptions::FormCreate() {
 
     setFixedSize(Client_Width, Client_Height);
     PC_Options->setCurrentWidget(TS_Con_Options);
+    press_buttons_on_enter(this);
     Set_Lang();
 }
 

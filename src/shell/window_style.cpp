@@ -1,5 +1,6 @@
 #include "shell/window_style.h"
 
+#include "shell/button_keys.h"
 #include "shell/product.h"
 
 #include <QGuiApplication>
@@ -76,6 +77,7 @@ QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel, i
     layout->addWidget(ok);
     layout->addWidget(cancel);
     panel->setFixedHeight(height);
+    press_buttons_on_enter(panel);
     return panel;
 }
 
@@ -88,6 +90,7 @@ QPushButton* add_bottom_button(QWidget* bottom, const char* name) {
     auto* layout = static_cast<QHBoxLayout*>(bottom->layout());
     auto* ok = bottom->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
     layout->insertWidget(ok ? layout->indexOf(ok) : layout->count(), button);
+    press_buttons_on_enter(button);
     return button;
 }
 
@@ -103,6 +106,7 @@ QWidget* button_bar(QWidget* window, const char* name, int height, std::initiali
         button->setGeometry(b.left, (height - b.height) / 2, b.width, b.height);
         *b.slot = button;
     }
+    press_buttons_on_enter(panel);
     return panel;
 }
 

@@ -38,7 +38,8 @@ inline constexpr int Bar_Button_Height = 28;
 QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height = Title_Panel_Height);
 
 /// The bottom panel of a dialog (`P_Bottom`) with `Btn_OK` and `Btn_Cancel` at its right
-/// edge, `height` pixels high. The caller places the returned panel.
+/// edge, `height` pixels high. The caller places the returned panel. Here and in the bars below,
+/// Enter on a focused button presses it (see button_keys.h).
 QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel,
                       int height = Bottom_Panel_Height);
 

@@ -106,7 +106,7 @@ bool TFModbus_TCP_Master_Set_Access::loadDocument() {
 }
 
 void TFModbus_TCP_Master_Set_Access::Btn_OKClick() {
-    if (showFailure(check_access_tables(grid(0), grid(1))))
+    if (showFailure(check_before_saving(grid(0), grid(1))))
         return;
     if (!saved(within_memory("save the access document", [this] {
             return save_access_document(state_.File_ModbusTCPM_SetAccess, grid(0), grid(1), topics_);

@@ -85,6 +85,19 @@ void Grid::insert_row(int row, bool first_col_y) {
         set_cell(row, 1, "Y");
 }
 
+void Grid::reorder_rows(std::span<const int> source) {
+    std::vector<std::string> cells(cells_.size());
+    std::vector<int> origin(origin_.size(), -1);
+    for (int r = 0; r < rows_; ++r) {
+        const int from = r == 0 ? 0 : source[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns_; ++c)
+            cells[at(r, c)] = std::move(cells_[at(c == 0 ? r : from, c)]);
+        origin[static_cast<std::size_t>(r)] = origin_[static_cast<std::size_t>(from)];
+    }
+    cells_ = std::move(cells);
+    origin_ = std::move(origin);
+}
+
 void Grid_Delete_Row(Grid& grid, int row) {
     grid.delete_row(row);
 }

@@ -70,6 +70,12 @@ public:
     /// then cleared, and column 1 becomes "Y" when `first_col_y` is set.
     void insert_row(int row, bool first_col_y);
 
+    /// Puts the rows in another order: data row r gets the cells (column 0 left alone) and the
+    /// origin of row `source[r]`. `source` holds row_count() entries, each data row once.
+    void reorder_rows(std::span<const int> source);
+    /// Sets the position in the loaded rows that a row is taken to have come from.
+    void set_origin(int row, int origin) { origin_[static_cast<std::size_t>(row)] = origin; }
+
 private:
     std::size_t at(int row, int col) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +

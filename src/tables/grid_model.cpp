@@ -73,9 +73,32 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 void GridModel::setCellText(int row, int column, const std::string& text) {
     if (grid_->cell(row, column) == text)
         return;
+    GridEdit edit("\"" + texts_.text(grid_->column(column).header_text) + "\" in row " + std::to_string(row));
+    edit.set_cell(row, column, text);
+    toggleEdit(edit);
+    if (record_)
+        record_(std::move(edit));
+}
+
+void GridModel::restoreCellText(int row, int column, const std::string& text) {
+    if (grid_->cell(row, column) == text)
+        return;
     grid_->set_cell(row, column, text);
     const QModelIndex i = cellIndex(row, column);
     emit dataChanged(i, i);
+}
+
+void GridModel::toggleEdit(GridEdit& edit) {
+    edit.toggle(*grid_);
+    editChanged(edit);
+}
+
+void GridModel::editChanged(const GridEdit& edit) {
+    rowsChanged(edit.first_row(), edit.last_row());
+}
+
+void GridModel::withdrawLastEdit() {
+    emit lastEditWithdrawn();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {

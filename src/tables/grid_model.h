@@ -1,8 +1,10 @@
 #pragma once
 
 #include "tables/grid.h"
+#include "tables/grid_edit.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 
 namespace kt {
 
@@ -34,8 +36,25 @@ public:
     /// The grid cell of a model index.
     static CellPos cellOf(const QModelIndex& index) { return {index.row() + 1, index.column()}; }
 
-    /// Sets one cell's text as the user's edit (dataChanged is emitted).
+    /// Sets one cell's text as the user's edit (dataChanged is emitted); the change goes to the
+    /// edit recorder as one step.
     void setCellText(int row, int column, const std::string& text);
+    /// Puts a text back into a cell without recording it (a change already recorded or withdrawn).
+    void restoreCellText(int row, int column, const std::string& text);
+    /// Takes every change of a cell by the user, as an applied edit.
+    void setEditRecorder(std::function<void(GridEdit)> record) { record_ = std::move(record); }
+    /// Applies an edit to the grid, or takes an applied one back, and tells the views.
+    void toggleEdit(GridEdit& edit);
+    /// Tells the views that the rows an edit touches changed.
+    void editChanged(const GridEdit& edit);
+    /// The last change recorded from a cell was taken back by the view (the first click of a
+    /// double click that the window took): the recorder drops it.
+    void withdrawLastEdit();
+
+signals:
+    void lastEditWithdrawn();
+
+public:
     /// Tells the views that the grid rows first to last changed underneath.
     void rowsChanged(int first, int last);
     /// Tells the views that the header texts changed (after a language change).
@@ -45,6 +64,7 @@ private:
     const TextTable& texts_;
     bool header_hints_;
     Grid* grid_ = nullptr;
+    std::function<void(GridEdit)> record_;
 };
 
 } // namespace kt

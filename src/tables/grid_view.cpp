@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -145,10 +144,6 @@ public:
     }
 };
 
-bool holds_free_text(const Column& c) {
-    return c.editor == Editor::Text || c.editor == Editor::EditableList;
-}
-
 } // namespace
 
 TableGrid::TableGrid(GridModel* model, ListItems list_items, QWidget* parent)
@@ -264,7 +259,8 @@ void TableGrid::setCurrentCell(CellPos cell) {
     const QModelIndex index = model_->cellIndex(cell.row, cell.column);
     if (!index.isValid())
         return;
-    setCurrentIndex(index);
+    // The cell alone is selected, whatever keys are held: this is a move made by the program.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
 }
 
@@ -281,13 +277,20 @@ void TableGrid::headerDoubleClicked(int column) {
 
 void TableGrid::rowNumberPressed(int section) {
     // A row number leaves the current cell where it is; where the grid selects rows, it
-    // selects its row and makes the row's first data cell current.
+    // selects its row and makes the row's first data cell current. Shift adds the rows from
+    // the current one to it, Ctrl adds the row to the rows selected.
     if (!select_rows_)
         return;
-    const QModelIndex first = model_->index(section, firstDataColumn());
-    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(first, model_->index(section, model_->columnCount() - 1)),
-                             QItemSelectionModel::ClearAndSelect);
+    const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+    const int from = keys & Qt::ShiftModifier && currentIndex().isValid() ? currentIndex().row() : section;
+    const QModelIndex first = model_->index(std::min(from, section), firstDataColumn());
+    const QModelIndex last = model_->index(std::max(from, section), model_->columnCount() - 1);
+    const bool add = (keys & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+    selectionModel()->select(QItemSelection(first, last),
+                             add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    if (!(keys & Qt::ShiftModifier))
+        selectionModel()->setCurrentIndex(model_->index(section, firstDataColumn()),
+                                          QItemSelectionModel::NoUpdate);
 }
 
 bool TableGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -352,14 +355,17 @@ void TableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
         const QString after_first_click = index.data(Qt::EditRole).toString();
         const bool toggled = first_click_ == index && after_first_click != first_click_text_;
         if (toggled)
-            model_->setCellText(cell.row, cell.column, first_click_text_.toStdString());
+            model_->restoreCellText(cell.row, cell.column, first_click_text_.toStdString());
         if (double_click_(cell.row, cell.column)) {
+            // The first click's change is gone, so is its step of the undo history.
+            if (toggled)
+                model_->withdrawLastEdit();
             swallow_release_ = true;
             event->accept();
             return;
         }
         if (toggled)
-            model_->setCellText(cell.row, cell.column, after_first_click.toStdString());
+            model_->restoreCellText(cell.row, cell.column, after_first_click.toStdString());
     }
     QTableView::mouseDoubleClickEvent(event);
 }
@@ -375,6 +381,14 @@ void TableGrid::Grid_Enter_Jump() {
 
 void TableGrid::keyPressEvent(QKeyEvent* event) {
     delayed_edit_.stop();
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid, whose Tab walks its cells.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QAbstractScrollArea::focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && jumps()) {
         // The jump swallows Enter, also where it does not move. Enter passed on by an open
@@ -384,22 +398,9 @@ void TableGrid::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (state() != EditingState) {
-        if (event->matches(QKeySequence::Copy)) {
-            copyCell();
-            event->accept();
-            return;
-        }
-        if (event->matches(QKeySequence::Paste)) {
-            pasteCell();
-            event->accept();
-            return;
-        }
-        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-            clearSelectedTexts();
-            event->accept();
-            return;
-        }
+    if (state() != EditingState && key_handler_ && key_handler_(event)) {
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
 }
@@ -412,35 +413,13 @@ void TableGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
         Grid_Enter_Jump();
 }
 
-void TableGrid::copyCell() {
-    const QModelIndex index = currentIndex();
-    if (index.isValid())
-        QGuiApplication::clipboard()->setText(index.data(Qt::EditRole).toString());
-}
-
-void TableGrid::pasteCell() {
-    const QModelIndex index = currentIndex();
-    const Grid* grid = model_->grid();
-    if (!index.isValid() || !grid)
+void TableGrid::finishEditing() {
+    if (state() != EditingState)
         return;
-    const Column& column = grid->column(index.column());
-    const QString text = QGuiApplication::clipboard()->text();
-    bool fits = holds_free_text(column);
-    if (column.editor == Editor::FixedList)
-        fits = list_items_(column).contains(text);
-    if (column.editor == Editor::CheckBox)
-        fits = text == QLatin1String("Y") || text == QLatin1String("N");
-    if (fits)
-        model_->setCellText(index.row() + 1, index.column(), text.toStdString());
-}
-
-void TableGrid::clearSelectedTexts() {
-    const Grid* grid = model_->grid();
-    if (!grid)
-        return;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
-        if (holds_free_text(grid->column(index.column())))
-            model_->setCellText(index.row() + 1, index.column(), std::string());
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 } // namespace kt

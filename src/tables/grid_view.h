@@ -18,8 +18,8 @@ using ListItems = std::function<QStringList(const Column&)>;
 
 /// The grid of a table editor: one delegate per editor kind, the columns' widths and hidden
 /// columns from the table description, and the conventions every table editor shares: the
-/// Enter jump, double-click sizing of the header, Ctrl+C / Ctrl+V of one cell's text and
-/// Delete clearing the selected text cells.
+/// Enter jump, double-click sizing of the header, Ctrl+Tab and Ctrl+Shift+Tab leaving the grid
+/// for the next and previous control. The window's editing commands get the keys first.
 class TableGrid : public QTableView {
     Q_OBJECT
 
@@ -44,13 +44,21 @@ public:
         double_click_ = std::move(handler);
     }
 
+    /// Keys of the window's commands (copy, paste, undo, ...): the handler sees every key press
+    /// while no cell is being edited and answers true for the keys it took.
+    void setKeyHandler(std::function<bool(QKeyEvent*)> handler) { key_handler_ = std::move(handler); }
+
+    /// Commits the text of a cell editor that is open and closes it, so that a command sees
+    /// the grid as the user left it.
+    void finishEditing();
+
     /// Whether a logical column is in sight: the row numbers as the row header, any other
     /// column as a column of the view.
     bool columnShown(int column) const;
 
     /// The current cell; row 0 when there is none.
     CellPos currentCell() const;
-    /// Makes a cell current and scrolls it into view.
+    /// Makes a cell current, the only one selected, and scrolls it into view.
     void setCurrentCell(CellPos cell);
 
     /// Grid_DblClick_AutoSize: sizes the column when the row is the header row and sizing is on.
@@ -73,9 +81,6 @@ private:
     int firstDataColumn() const;
     void Grid_Enter_Jump();
     void headerDoubleClicked(int column);
-    void copyCell();
-    void pasteCell();
-    void clearSelectedTexts();
 
     GridModel* model_;
     ListItems list_items_;
@@ -85,6 +90,7 @@ private:
     std::function<bool()> jump_enabled_;
     std::function<bool()> autosize_enabled_;
     std::function<bool(int, int)> double_click_;
+    std::function<bool(QKeyEvent*)> key_handler_;
     bool select_rows_ = false;
     // A click on a selected cell opens its editor once the double-click time has passed;
     // a key typed before then opens it at once and is the edit's first character.

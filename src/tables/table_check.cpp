@@ -4,22 +4,36 @@
 #include "tables/table_documents.h"
 #include "tables/table_validation.h"
 
+#include <algorithm>
+
 namespace kt {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The window's first message, or every failure of both tables naming its row and attribute.
+// The window's first message, or every failure of both tables naming its row and attribute:
+// of each table its key gap, the values its cells cannot show and the failing checks.
 std::vector<std::string> findings(const Grid& first, const Grid& second, const TextTable& texts,
                                   Findings which) {
+    if (which == Findings::First) {
+        if (const std::optional<TableFailure> failure = check_before_saving(first, second))
+            return {failure_message(texts, *failure)};
+        return {};
+    }
     std::vector<std::string> lines;
     for (const Grid* grid : {&first, &second}) {
-        for (const TableFailure& failure : table_failures(*grid)) {
-            if (which == Findings::First)
-                return {failure_message(texts, failure)};
+        std::vector<TableFailure> failures = value_failures(*grid);
+        if (std::optional<TableFailure> gap = key_gap_failure(*grid))
+            failures.insert(failures.begin(), std::move(*gap));
+        // A cell named for its value is not named again for the checks of that value.
+        const std::size_t named = failures.size();
+        for (TableFailure& failure : table_failures(*grid))
+            if (std::none_of(failures.begin(), failures.begin() + static_cast<std::ptrdiff_t>(named),
+                             [&](const TableFailure& f) { return f.cell == failure.cell; }))
+                failures.push_back(std::move(failure));
+        for (const TableFailure& failure : failures)
             lines.push_back(failure_line(texts, failure));
-        }
     }
     return lines;
 }
@@ -47,22 +61,30 @@ Result<std::vector<std::string>> load_publish_topics(const fs::path& topics_file
     return publish_topic_list(topics->publish);
 }
 
-DocumentFindings check_access_document(const fs::path& project_dir, const TextTable& texts, Findings which) {
+Result<AccessGrids> load_access_grids(const fs::path& project_dir) {
     const int mode = read_working_mode(project_dir / ParGen_File);
     Result<AccessDocument> doc = load_access_document(project_dir / ModbusTCPM_SetAccess_File);
     if (!doc)
         return doc.error();
+    AccessGrids grids{doc->exists, Grid(Read_Table, mode), Grid(Write_Table, mode)};
     if (!doc->exists)
-        return std::vector<std::string>();
+        return grids;
     const Result<std::vector<std::string>> topics = load_publish_topics(project_dir / MQTT_Set_Topic_File);
     if (!topics)
         return topics.error();
     link_topics(*doc, *topics);
-    Grid read(Read_Table, mode);
-    Grid write(Write_Table, mode);
-    read.fill(doc->read);
-    write.fill(doc->write);
-    return findings(read, write, texts, which);
+    grids.read.fill(doc->read);
+    grids.write.fill(doc->write);
+    return grids;
+}
+
+DocumentFindings check_access_document(const fs::path& project_dir, const TextTable& texts, Findings which) {
+    const Result<AccessGrids> grids = load_access_grids(project_dir);
+    if (!grids)
+        return grids.error();
+    if (!grids->exists)
+        return std::vector<std::string>();
+    return findings(grids->read, grids->write, texts, which);
 }
 
 } // namespace kt

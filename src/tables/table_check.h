@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/document_check.h"
+#include "tables/grid.h"
 
 #include <filesystem>
 #include <string>
@@ -22,6 +23,18 @@ DocumentFindings check_topic_document(const std::filesystem::path& project_dir, 
 /// on OK, with its read rules linked to the publish topics of "MQTT_Set_Topic.xml".
 DocumentFindings check_access_document(const std::filesystem::path& project_dir, const TextTable& texts,
                                        Findings which = Findings::First);
+
+/// The grids of the access window for a project's "ModbusTCPM_SetAccess.xml".
+struct AccessGrids {
+    bool exists; ///< false: the project has no access document (empty grids)
+    Grid read;
+    Grid write;
+};
+
+/// The access document of a project folder as its window shows it: in the working mode of
+/// "ParGen.xml", the read rules linked to the publish topics of "MQTT_Set_Topic.xml". An Error
+/// when either document cannot be read.
+Result<AccessGrids> load_access_grids(const std::filesystem::path& project_dir);
 
 /// The publish topics that read rules link to, from the project's "MQTT_Set_Topic.xml"; an
 /// Error, naming both documents, when that document cannot be read.

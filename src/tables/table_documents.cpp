@@ -65,10 +65,6 @@ bool linked_topic(const Column& c) {
     return c.list == ListSource::PublishTopics;
 }
 
-void write_rows(pugi::xml_node root, const Grid& grid, std::span<const std::string> topics) {
-    write_table_rows(root.append_child(grid.desc().element), grid.desc(), document_rows(grid, topics));
-}
-
 bool file_exists(const fs::path& path) {
     std::error_code ec;
     return fs::exists(path, ec);
@@ -163,14 +159,19 @@ void link_topics(AccessDocument& doc, std::span<const std::string> topics) {
         doc.read[i][ReadCol::Topic] = Get_Topic_From_Index(topics, doc.read_links[i]);
 }
 
-std::string topic_document_text(const Grid& publish, const Grid& subscribe, bool allow_cr_lf) {
+std::string topic_document_text(std::span<const Row> publish, std::span<const Row> subscribe,
+                                bool allow_cr_lf) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(Topic_Root);
     doc.append_child(pugi::node_comment).set_value(Document_Version_Comment);
-    write_rows(root, publish, {});
-    write_rows(root, subscribe, {});
+    write_table_rows(root.append_child(Publish_Table.element), Publish_Table, publish);
+    write_table_rows(root.append_child(Subscribe_Table.element), Subscribe_Table, subscribe);
     root.append_child(Topic_Options).append_child(Topic_Allow_CR_LF).text().set(allow_cr_lf ? "Y" : "N");
     return xml_to_string(doc);
+}
+
+std::string topic_document_text(const Grid& publish, const Grid& subscribe, bool allow_cr_lf) {
+    return topic_document_text(document_rows(publish, {}), document_rows(subscribe, {}), allow_cr_lf);
 }
 
 Status save_topic_document(const fs::path& path, const Grid& publish, const Grid& subscribe,
@@ -178,13 +179,17 @@ Status save_topic_document(const fs::path& path, const Grid& publish, const Grid
     return write_file_atomic(path, topic_document_text(publish, subscribe, allow_cr_lf));
 }
 
-std::string access_document_text(const Grid& read, const Grid& write, std::span<const std::string> topics) {
+std::string access_document_text(std::span<const Row> read, std::span<const Row> write) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(Access_Root);
     doc.append_child(pugi::node_comment).set_value(Document_Version_Comment);
-    write_rows(root, read, topics);
-    write_rows(root, write, topics);
+    write_table_rows(root.append_child(Read_Table.element), Read_Table, read);
+    write_table_rows(root.append_child(Write_Table.element), Write_Table, write);
     return xml_to_string(doc);
+}
+
+std::string access_document_text(const Grid& read, const Grid& write, std::span<const std::string> topics) {
+    return access_document_text(document_rows(read, topics), document_rows(write, topics));
 }
 
 Status save_access_document(const fs::path& path, const Grid& read, const Grid& write,

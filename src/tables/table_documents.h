@@ -78,6 +78,9 @@ void link_topics(AccessDocument& doc, std::span<const std::string> topics);
 /// The topic document as the topic window writes it: the rules of both grids (each grid up to
 /// its first row with an empty topic), the option, the version comment; no declaration.
 std::string topic_document_text(const Grid& publish, const Grid& subscribe, bool allow_cr_lf);
+/// The same document from rows of document values (every row is written).
+std::string topic_document_text(std::span<const Row> publish, std::span<const Row> subscribe,
+                                bool allow_cr_lf);
 /// Writes the topic document whole or not at all.
 Status save_topic_document(const std::filesystem::path& path, const Grid& publish, const Grid& subscribe,
                            bool allow_cr_lf);
@@ -85,6 +88,9 @@ Status save_topic_document(const std::filesystem::path& path, const Grid& publis
 /// The access document as the access window writes it; a read rule's topic is stored as its
 /// position in `topics` ("-1" when it is not there).
 std::string access_document_text(const Grid& read, const Grid& write, std::span<const std::string> topics);
+/// The same document from rows of document values; a read row's topic column holds its
+/// "Index_Topic" text.
+std::string access_document_text(std::span<const Row> read, std::span<const Row> write);
 /// Writes the access document whole or not at all.
 Status save_access_document(const std::filesystem::path& path, const Grid& read, const Grid& write,
                             std::span<const std::string> topics);

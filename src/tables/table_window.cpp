@@ -5,9 +5,12 @@
 #include "shell/qt_text.h"
 #include "shell/text_table.h"
 #include "shell/window_style.h"
+#include "tables/find_bar.h"
+#include "tables/grid_commands.h"
 #include "tables/grid_model.h"
 #include "tables/grid_view.h"
 #include "tables/table_documents.h"
+#include "tables/table_editing.h"
 #include "tables/table_notices.h"
 
 #include <QAction>
@@ -17,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace kt {
-
-namespace {} // namespace
 
 TableWindow::TableWindow(AppState& state, const TextTable& texts, Platform platform, RowClipboard& clipboard,
                          QWidget* parent)
@@ -65,6 +66,8 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
         views_[p]->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
     frame->addWidget(PageControl1, 1);
+    editing_ = new TableEditing(*this);
+    frame->addWidget(editing_->findBar());
 
     const int w = Bar_Button_Width;
     const int h = Bar_Button_Height;
@@ -78,10 +81,10 @@ void TableWindow::createFrame(const char* name, int width, int height, const Pag
     frame->addWidget(P_Button);
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &TableWindow::reject);
-    connect(Btn_DelRow, &QPushButton::clicked, this, &TableWindow::Btn_DelRowClick);
-    connect(Btn_InsRow, &QPushButton::clicked, this, &TableWindow::Btn_InsRowClick);
-    connect(Btn_CopyRow, &QPushButton::clicked, this, &TableWindow::Btn_CopyRowClick);
-    connect(Btn_PasteRow, &QPushButton::clicked, this, &TableWindow::Btn_PasteRowClick);
+    connect(Btn_DelRow, &QPushButton::clicked, editing_, &TableEditing::deleteRows);
+    connect(Btn_InsRow, &QPushButton::clicked, editing_, &TableEditing::insertRows);
+    connect(Btn_CopyRow, &QPushButton::clicked, editing_, &TableEditing::copyRows);
+    connect(Btn_PasteRow, &QPushButton::clicked, editing_, &TableEditing::pasteRows);
 
     resize(width, height);
 }
@@ -105,7 +108,10 @@ void TableWindow::showGrids(std::unique_ptr<Grid> first, std::unique_ptr<Grid> s
         views_[p]->verticalScrollBar()->setValue(0);
     }
     PageControl1->setCurrentIndex(0);
+    // A keyboard user starts in the first table.
+    views_[0]->setFocus();
     copy_flags_.clear();
+    editing_->reset();
 }
 
 void TableWindow::warnRowsBeyond(std::size_t first_dropped, std::size_t second_dropped) {
@@ -122,16 +128,20 @@ bool TableWindow::showFailure(const std::optional<TableFailure>& failure) {
     if (!failure)
         return false;
     platform_.boxes.error(this, QString::fromStdString(failure_message(texts_, *failure)));
-    // The failing cell becomes current on its page. A page that the working mode hides (the
-    // write rules in mode 0, which are still checked and saved) is shown for the rest of this
-    // showing, or the rule could be neither corrected nor cleared.
+    // The failing cell becomes current on its page. A page or a column that the working mode
+    // hides (the write rules in mode 0, which are still checked and saved; a stored value that
+    // its cell cannot show) is shown for the rest of this showing, or the value could be
+    // neither corrected nor cleared.
     for (int p = 0; p < 2; ++p) {
         if (grids_[static_cast<std::size_t>(p)]->desc().id != failure->table)
             continue;
+        TableGrid* view = views_[static_cast<std::size_t>(p)];
         PageControl1->setTabVisible(p, true);
         PageControl1->setCurrentIndex(p);
-        views_[static_cast<std::size_t>(p)]->setCurrentCell(failure->cell);
-        views_[static_cast<std::size_t>(p)]->setFocus();
+        if (!view->columnShown(failure->cell.column))
+            view->setColumnHidden(failure->cell.column, false);
+        view->setCurrentCell(failure->cell);
+        view->setFocus();
     }
     return true;
 }
@@ -181,9 +191,10 @@ QAction* TableWindow::addGridAction(int page, const char* name, const QString& c
 }
 
 void TableWindow::replaceRows(int page, std::span<const Row> rows) {
-    Grid& g = grid(page);
-    put_document_rows(g, rows, linkedTopics());
-    models_[static_cast<std::size_t>(page)]->rowsChanged(1, g.row_count() - 1);
+    Grid replaced = grid(page);
+    put_document_rows(replaced, rows, linkedTopics());
+    editing_->apply(page, grid_difference(grid(page), replaced, "Import"));
+    // The rows count as moved even where the import left them as they were.
     rowsMoved(page);
     views_[static_cast<std::size_t>(page)]->setCurrentCell({1, 1});
 }
@@ -202,48 +213,6 @@ bool TableWindow::showCell(TableId table, CellPos cell) {
 
 int TableWindow::activePage() const {
     return PageControl1->currentIndex() == 1 ? 1 : 0;
-}
-
-int TableWindow::currentRow() const {
-    const int row = views_[static_cast<std::size_t>(activePage())]->currentCell().row;
-    return row >= 1 ? row : 1;
-}
-
-void TableWindow::Btn_DelRowClick() {
-    const int page = activePage();
-    const int row = currentRow();
-    if (platform_.boxes.yesNo(this, text(deleteRowQuestion()) + QString::number(row)) !=
-        MessageBoxes::Answer::Yes)
-        return;
-    Grid_Delete_Row(grid(page), row);
-    models_[static_cast<std::size_t>(page)]->rowsChanged(row, grid(page).row_count() - 1);
-    rowsMoved(page);
-}
-
-void TableWindow::Btn_InsRowClick() {
-    const int page = activePage();
-    const int row = currentRow();
-    Grid_Insert_Row(grid(page), row, insertFirstColY());
-    models_[static_cast<std::size_t>(page)]->rowsChanged(row, grid(page).row_count() - 1);
-    rowsMoved(page);
-}
-
-void TableWindow::Btn_CopyRowClick() {
-    const int page = activePage();
-    Grid_Copy_Row(grid(page), currentRow(), clipboard_);
-    copy_flags_.copied_in(page);
-}
-
-void TableWindow::Btn_PasteRowClick() {
-    const int page = activePage();
-    const int row = currentRow();
-    const PasteOutcome outcome = Grid_Paste_Row(grid(page), row, copy_flags_.copied(page), clipboard_, [&] {
-        return platform_.boxes.yesNo(this, text(1100)) == MessageBoxes::Answer::Yes;
-    });
-    if (const int refusal = paste_refusal_text(outcome))
-        platform_.boxes.error(this, text(refusal));
-    if (outcome == PasteOutcome::Pasted)
-        models_[static_cast<std::size_t>(page)]->rowsChanged(row, row);
 }
 
 } // namespace kt

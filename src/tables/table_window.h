@@ -23,12 +23,14 @@ namespace kt {
 
 struct AppState;
 class GridModel;
+class TableEditing;
 class TableGrid;
 class TextTable;
 
 /// The frame both table editors share: the title panel, a page control with one grid per
-/// table, and the bar of six buttons (OK, Cancel and the four row operations, which act on the
-/// current row of the grid on the active page). The windows fill the grids, validate and save.
+/// table, the find bar, and the bar of six buttons (OK, Cancel and the four row operations,
+/// which act on the selected rows of the grid on the active page). The windows fill the grids,
+/// validate and save.
 class TableWindow : public QDialog {
     Q_OBJECT
 
@@ -56,8 +58,12 @@ public:
     QAction* addGridAction(int page, const char* name, const QString& caption, std::function<void()> run);
 
     /// Replaces every row of a page's grid with document rows (as import_table_csv gives them),
-    /// as a change of the user: the rows count as moved and the first cell becomes current.
+    /// as one step of the user that Undo takes back: the rows count as moved and the first cell
+    /// becomes current.
     void replaceRows(int page, std::span<const Row> rows);
+
+    /// Undo, redo, block copy and paste, fill, find and the row operations of the grids.
+    TableEditing& editing() const { return *editing_; }
 
     /// Makes a cell of a table current on its page and gives the grid the focus; false when no
     /// page of this window holds that table.
@@ -128,18 +134,14 @@ protected:
     QPushButton* Btn_PasteRow = nullptr;
 
 private:
-    void Btn_DelRowClick();
-    void Btn_InsRowClick();
-    void Btn_CopyRowClick();
-    void Btn_PasteRowClick();
-    /// The row of the current cell of the active page's grid (1 when there is none).
-    int currentRow() const;
+    friend class TableEditing;
 
     std::array<std::unique_ptr<Grid>, 2> grids_;
     std::array<std::unique_ptr<Grid>, 2> loaded_; ///< the grids as loaded, to tell a change
     std::array<GridModel*, 2> models_{};
     std::array<TableGrid*, 2> views_{};
     std::array<QWidget*, 2> tabs_{};
+    TableEditing* editing_ = nullptr;
 };
 
 } // namespace kt

@@ -5,6 +5,7 @@
 #include "shell/window_style.h"
 #include "tables/keywords.h"
 #include "tables/table_notices.h"
+#include "tables/table_validation.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -65,6 +66,8 @@ TFTopicTemplate::TFTopicTemplate(const TextTable& texts, Platform platform, QWid
     ASG_Keywords->verticalHeader()->hide();
     ASG_Keywords->verticalHeader()->setDefaultSectionSize(20);
     ASG_Keywords->horizontalHeader()->setFixedHeight(22);
+    // A reference, never edited: Ctrl+C copies the current keyword for the editor above.
+    ASG_Keywords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* legend_layout = new QVBoxLayout(P_Legend);
     legend_layout->setContentsMargins(4, 2, 4, 2);
     legend_layout->setSpacing(2);
@@ -80,7 +83,7 @@ TFTopicTemplate::TFTopicTemplate(const TextTable& texts, Platform platform, QWid
     QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Editor_Bar_Height);
     P_Button->setObjectName(QStringLiteral("P_Button"));
     frame->addWidget(P_Button);
-    connect(Btn_OK, &QPushButton::clicked, this, &TFTopicTemplate::accept);
+    connect(Btn_OK, &QPushButton::clicked, this, &TFTopicTemplate::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFTopicTemplate::reject);
 
     resize(Client_Width, Client_Height);
@@ -117,6 +120,20 @@ std::string TFTopicTemplate::text() const {
     return cell.toStdString();
 }
 
+void TFTopicTemplate::Btn_OKClick() {
+    // A list or a check box holds only what its cell can show; the grid would show anything else
+    // as an empty box, and the document would hold what no list offers.
+    if (Cell_Column)
+        if (const std::optional<std::string> why =
+                list_value_problem(*Cell_Column, text(), Working_Mode, {})) {
+            platform_.boxes.error(this, qs("The column \"" + texts_.text(Cell_Column->header_text) +
+                                           "\" takes only its own values: " + *why + "."));
+            RE_TopicTemplate->setFocus();
+            return;
+        }
+    accept();
+}
+
 void TFTopicTemplate::reject() {
     if (isVisible() && RE_TopicTemplate->document()->isModified() &&
         platform_.boxes.yesNoDefaultNo(this, QString::fromUtf8(Discard_Changes_Question)) !=
@@ -146,10 +163,10 @@ void TFTopicTemplate::Laod_Keywords() {
     ASG_Keywords->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         const bool listed = static_cast<std::size_t>(r) < keywords.size();
-        // The keyword stays editable, so that its text can be selected and copied.
         auto* word = new QTableWidgetItem(listed ? QString::fromLatin1(keywords[r].word) : QString());
         auto* description =
             new QTableWidgetItem(listed ? qs(texts_.text(keywords[r].description_text)) : QString());
+        word->setFlags(word->flags() & ~Qt::ItemIsEditable);
         description->setFlags(description->flags() & ~Qt::ItemIsEditable);
         ASG_Keywords->setItem(r, 0, word);
         ASG_Keywords->setItem(r, 1, description);

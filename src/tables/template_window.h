@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/platform.h"
+#include "tables/table_columns.h"
 
 #include <QDialog>
 #include <string>
@@ -28,6 +29,9 @@ public:
     bool TopicTemplate = false;
     int Working_Mode = 0;
     int Pub_Sub = 0;
+    /// The column of the cell: OK takes only what a list or check-box column offers (one of its
+    /// items, "Y" or "N", or nothing); any text for a text column or when not set.
+    const Column* Cell_Column = nullptr;
 
     /// Puts the texts of the text table on the window.
     void Set_Lang();
@@ -45,6 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void Btn_OKClick();
     void FormShow();
     void Laod_Keywords();
 

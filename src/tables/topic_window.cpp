@@ -100,6 +100,7 @@ bool TFMQTT_Set_Topic::Show_Form_Topic(int page, int row, int column) {
         (page == 0 && column == PubCol::Template) || (page == 1 && column == SubCol::Template);
     template_window_->Working_Mode = working_mode_;
     template_window_->Pub_Sub = page;
+    template_window_->Cell_Column = &grid(page).column(column);
     template_window_->setText(grid(page).cell(row, column));
     if (template_window_->exec() == QDialog::Accepted)
         model(page)->setCellText(row, column, template_window_->text());
@@ -124,12 +125,12 @@ bool TFMQTT_Set_Topic::linksAccepted() {
         return true;
     const int shifted = shifted_topic_links(grid(0), access->read_links, listed_topics_);
     return shifted == 0 ||
-           platform_.boxes.yesNo(this, QString::fromStdString(shifted_links_question(shifted))) ==
+           platform_.boxes.yesNoDefaultNo(this, QString::fromStdString(shifted_links_question(shifted))) ==
                MessageBoxes::Answer::Yes;
 }
 
 void TFMQTT_Set_Topic::Btn_OKClick() {
-    if (showFailure(check_topic_tables(grid(0), grid(1))))
+    if (showFailure(check_before_saving(grid(0), grid(1))))
         return;
     if (!linksAccepted())
         return;

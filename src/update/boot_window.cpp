@@ -1,6 +1,7 @@
 #include "update/boot_window.h"
 
 #include "shell/app_state.h"
+#include "shell/button_keys.h"
 #include "shell/comon.h"
 #include "shell/qt_text.h"
 #include "shell/text_table.h"
@@ -106,6 +107,7 @@ void TFBoot::FormCreate() {
                         Btn_Cancel, Btn_Update};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    press_buttons_on_enter(this);
     Set_Lang();
 }
 

@@ -23,12 +23,18 @@ TEST_F(TableMenus, EveryGridHasTheContextMenu) {
             EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
             QStringList captions;
             for (const QAction* a : grid->actions())
-                captions << a->text();
-            QStringList expected({"Export table to CSV...", "Import table from CSV...",
-                                  "Export table to workbook (.xlsx)...",
-                                  "Import table from workbook (.xlsx)..."});
-            if (w == &access)
-                expected << "Data map...";
+                captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            // The editing entries of the windows come first, each group after a separator.
+            QStringList expected({"Undo",           "Redo",       "-",         "Copy",
+                                  "Paste",          "Clear",      "-",         "Fill Down",
+                                  "Fill Series...", "-",          "Find...",   "Find Next",
+                                  "Find Previous",  "Replace...", "-",         "Delete Row",
+                                  "Insert Row",     "Copy Row",   "Paste Row", "-"});
+            expected << "Export table to CSV..."
+                     << "Import table from CSV..."
+                     << "Export table to workbook (.xlsx)..."
+                     << "Import table from workbook (.xlsx)...";
+            expected << "Data map...";
             // Only the read rules can be tried against their devices.
             if (w == &access && page == 0)
                 expected << "Test read of this rule"

@@ -4,6 +4,7 @@
 #include "common/xml.h"
 #include "data_map/data_map_picture.h"
 #include "data_map/map_command.h"
+#include "data_map/map_fixture.h"
 #include "tables/table_documents.h"
 #include "tables/table_validation.h"
 #include "test_support/temp_dir.h"
@@ -18,61 +19,7 @@
 namespace kt {
 namespace {
 
-using Cells = std::vector<std::pair<int, std::string>>;
-
-Row row_of(const TableDesc& t, const Cells& cells) {
-    Row row(t.columns.size());
-    for (const auto& [c, text] : cells)
-        row[static_cast<std::size_t>(c)] = text;
-    return row;
-}
-
-Row read_rule(const std::string& type, int position, int points, int bit = 0,
-              const std::string& enable = "Y") {
-    return row_of(Read_Table, {{ReadCol::Enable, enable},
-                               {ReadCol::IP_Address, "10.0.0.1"},
-                               {ReadCol::Type, type},
-                               {ReadCol::NPoint, std::to_string(points)},
-                               {ReadCol::Position, std::to_string(position)},
-                               {ReadCol::Bit, std::to_string(bit)},
-                               {ReadCol::Topic, "-1"}});
-}
-
-Row linked_read_rule(const std::string& index_topic) {
-    Row r = read_rule("Holding Register", 0, 1);
-    r[ReadCol::Topic] = index_topic;
-    return r;
-}
-
-Row write_rule(const std::string& type, int position, int points, int bit = 0) {
-    return row_of(Write_Table, {{WriteCol::Enable, "Y"},
-                                {WriteCol::IP_Address, "10.0.0.2"},
-                                {WriteCol::Type, type},
-                                {WriteCol::NPoint, std::to_string(points)},
-                                {WriteCol::Position, std::to_string(position)},
-                                {WriteCol::Bit, std::to_string(bit)}});
-}
-
-Row publish(int position, int dimension, const std::string& topic = "plant/p") {
-    return row_of(Publish_Table, {{PubCol::Topic, topic},
-                                  {PubCol::DataType, "SInt"},
-                                  {PubCol::Dimension, std::to_string(dimension)},
-                                  {PubCol::Position, std::to_string(position)}});
-}
-
-Row subscribe(int position, int dimension, const std::string& template_text = "$VALUE$") {
-    return row_of(Subscribe_Table, {{SubCol::Topic, "plant/s"},
-                                    {SubCol::DataType, "SInt"},
-                                    {SubCol::Dimension, std::to_string(dimension)},
-                                    {SubCol::Position, std::to_string(position)},
-                                    {SubCol::Template, template_text}});
-}
-
-struct Project {
-    int mode = 1;
-    std::vector<Row> publish, subscribe, read, write;
-    DataMap map() const { return make_data_map({mode, publish, subscribe, read, write}); }
-};
+using namespace kt::test;
 
 // A finding as the cases name it: its kind, its rows and its bits.
 struct Expected {
@@ -356,6 +303,9 @@ TEST(MapCommand, PrintsTheMapAndDrawsIt) {
     const Result<std::string> picture = read_file(svg, Test_Read_Limit);
     ASSERT_TRUE(picture.ok());
     EXPECT_TRUE(check_well_formed(*picture, "map.svg").ok());
+    // The picture carries the findings as text below the map.
+    EXPECT_NE(picture->find(">warning: Modbus_Read rows 1 and 2 both fill byte 1 of the input array</text>"),
+              std::string::npos);
 
     // Usage errors, a missing folder, an unreadable document, a picture that cannot be written.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

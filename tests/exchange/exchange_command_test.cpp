@@ -200,28 +200,29 @@ TEST(ExchangeCommands, RefusedImportWritesNothing) {
     const std::string rules_of_mode0 = "Topic,Retained,QoS,Mnemonic\r\na,,0,m\r\nb,,0,m\r\n";
     const std::vector<Case> cases = {
         {"unknown column", 1, "publish", "Topic,Retained,QoS,Mnemonic,Unit\r\n",
-         ":1:Unit: not a column of the table \"MQTT Publish\"; its columns are Topic, Retained, QoS, "
-         "DataType, "
-         "Dimension, Position, IPAddress, FormatHex, InputTemplate, Template, OnChange, OnCMD, OnTimer, "
-         "Time, "
-         "Mnemonic\n"},
+         ": line 1, column Unit: not a column of the table \"MQTT Publish\"; its columns are Topic, "
+         "Retained, QoS, DataType, Dimension, Position, IPAddress, FormatHex, InputTemplate, Template, "
+         "OnChange, OnCMD, OnTimer, Time, Mnemonic\n"},
         {"missing required column", 1, "subscribe", "Topic,QoS,Mnemonic\r\n",
-         ":1:Retained: the column is missing; every rule of the document must have it\n"},
+         ": line 1, column Retained: the column is missing; every rule of the document must have it\n"},
         {"bad cells in several rows", 1, "publish",
          pub + "a,N,0,Int,3,0,,m\r\nb,N,0,Int,2,0,,m\r\nc,N,0,Float,4,2000,$x,m\r\n",
-         ":2:Dimension: !! [MQTT Publish] Dimension must be equal to 1 or 2 or 4 or 8\n"
-         "FILE:4:Position: !! [MQTT Publish] Position must be beetween 0 and 1439\n"
-         "FILE:4:Template: !! [MQTT Publish] Template not Correct, Check the Keywords\n"},
+         ": line 2 (row 1), column Dimension: !! [MQTT Publish] Dimension must be equal to 1 or 2 or 4 or 8\n"
+         "FILE: line 4 (row 3), column Position: !! [MQTT Publish] Position must be beetween 0 and 1439\n"
+         "FILE: line 4 (row 3), column Template: !! [MQTT Publish] Template not Correct, Check the "
+         "Keywords\n"},
         {"values the grid cannot hold", 1, "publish", pub + "a,X,7,Int,2,0,,m\r\n",
-         ":2:Retained: \"X\" is not a value of this check box: Y (ticked), N (not ticked) or empty\n"
-         "FILE:2:QoS: \"7\" is not one of the column's items: 0, 1, 2 or empty\n"},
+         ": line 2 (row 1), column Retained: \"X\" is not a value of this check box: Y (ticked), N (not "
+         "ticked) or empty\n"
+         "FILE: line 2 (row 1), column QoS: \"7\" is not one of the column's items: 0, 1, 2 or empty\n"},
         {"too many rules", 0, "subscribe", rules_of_mode0,
-         ":3: the table \"MQTT Subscribe\" holds 1 rule in working mode 0; the file has 2 rules\n"},
+         ": line 3 (row 2): the table \"MQTT Subscribe\" holds 1 rule in working mode 0; the file has 2 "
+         "rules\n"},
         {"not UTF-8", 1, "write",
          "Enable,IP_Address,Port,Slave_ID,Type,Address,NPoint,PollTime,OnChange,MaxError,"
          "Position,Bit,Mnemonic\r\nY,10.0.0.1,502,1,Coil Status,0,1,0,N,0,0,0,\xE9t\xE9\r\n",
-         ":2:Mnemonic: the text is not UTF-8; save the file as UTF-8 (\"CSV UTF-8\" in a spreadsheet "
-         "program)\n"},
+         ": line 2 (row 1), column Mnemonic: the text is not UTF-8; save the file as UTF-8 (\"CSV UTF-8\" "
+         "in a spreadsheet program)\n"},
         {"unterminated quote", 1, "read", "Enable,\"IP_Address\r\n",
          ": line 1: a quoted field does not end (a quote "
          "is missing)\n"},
@@ -237,7 +238,7 @@ TEST(ExchangeCommands, RefusedImportWritesNothing) {
         EXPECT_EQ(r.code, Exit_Failed);
         EXPECT_EQ(r.out, "");
         std::string want = file.string() + c.err;
-        for (std::size_t at = want.find("FILE:"); at != std::string::npos; at = want.find("FILE:"))
+        for (std::size_t at = want.find("FILE: "); at != std::string::npos; at = want.find("FILE: "))
             want.replace(at, 4, file.string());
         const std::string document = std::string(c.table) == "publish" || std::string(c.table) == "subscribe"
                                          ? "MQTT_Set_Topic.xml"
@@ -387,40 +388,56 @@ TEST(ExchangeCommands, RefusedWorkbookWritesNothing) {
         {"number cell", "publish",
          zip_archive(workbook_parts(
              {{"publish", header + rule + "<c r=\"D2\"><v>1.2345678901234567E+19</v></c></row>"}})),
-         ":publish!D2: this cell holds a number that a spreadsheet changed; type it as text\n"},
+         ": publish!D2 (row 1): this cell holds a number that a spreadsheet changed; type it as text\n"},
         {"date cell", "publish",
          zip_archive(workbook_parts(
              {{"publish", header + rule + "<c r=\"D2\" s=\"1\"><v>46025</v></c></row>"}}, {}, date_style)),
-         ":publish!D2: this cell holds a date that a spreadsheet made of the text; type it as text\n"},
+         ": publish!D2 (row 1): this cell holds a date that a spreadsheet made of the text; type it as "
+         "text\n"},
         {"formula cell", "publish",
          zip_archive(
              workbook_parts({{"publish", header + rule + "<c r=\"D2\"><f>1+1</f><v>2</v></c></row>"}})),
-         ":publish!D2: this cell holds a formula, which a spreadsheet calculates; type the value as text (an "
-         "apostrophe before \"=\" keeps it text)\n"},
+         ": publish!D2 (row 1): this cell holds a formula, which a spreadsheet calculates; type the value "
+         "as text (an apostrophe before \"=\" keeps it text)\n"},
         {"unknown sheet", "publish", zip_archive(workbook_parts({{"Sheet1", header}, {"Sheet2", header}})),
          ": the workbook has no sheet \"publish\"; its sheets are Sheet1, Sheet2\n"},
         {"the sheet of another table", "read", zip_archive(workbook_parts({{"publish", header}})),
          ": the workbook has no sheet \"read\"; its sheets are publish\n"},
         {"a sheet that names no table", "--all", zip_archive(workbook_parts(with_notes)),
-         ":Notes: the sheet names no table; a project's workbook has the sheets publish, subscribe, read and "
-         "write\n"},
+         ": Notes: the sheet names no table; a project's workbook has the sheets publish, subscribe, read "
+         "and write\n"},
         {"missing column", "publish",
          zip_archive(workbook_parts({{"publish", inline_row(1, {"Retained", "QoS", "Mnemonic"})}})),
-         ":publish, row 1, column Topic: the column is missing; every rule of the document must have it\n"},
+         ": publish, sheet row 1, column Topic: the column is missing; every rule of the document must "
+         "have it\n"},
         {"unknown column", "subscribe",
          zip_archive(workbook_parts(
              {{"subscribe", inline_row(1, {"Topic", "Retained", "QoS", "Mnemonic", "Unit"})}})),
-         ":subscribe!E1: not a column of the table \"MQTT Subscribe\"; its columns are Topic, Retained, QoS, "
-         "DataType, Dimension, Position, IPAddress, Port, EthType, InputTemplate, FormatHex, Template, "
+         ": subscribe!E1: not a column of the table \"MQTT Subscribe\"; its columns are Topic, Retained, "
+         "QoS, DataType, Dimension, Position, IPAddress, Port, EthType, InputTemplate, FormatHex, Template, "
          "Mnemonic\n"},
         {"too many rows", "subscribe",
          zip_archive(workbook_parts({{"subscribe", header + inline_row(2, {"a", "", "0", "m"}) +
                                                        inline_row(5, {"b", "", "0", "n"})}})),
-         ":subscribe, row 5: the table \"MQTT Subscribe\" holds 1 rule in working mode 0; the file has 2 "
-         "rules\n"},
+         ": subscribe, sheet row 5 (row 2): the table \"MQTT Subscribe\" holds 1 rule in working mode 0; "
+         "the file has 2 rules\n"},
+        {"rule below a row without its topic", "publish",
+         zip_archive(workbook_parts(
+             {{"publish", header + inline_row(2, {"", "", "0", "m"}) + inline_row(4, {"b", "", "0", "n"})}})),
+         ": publish!A2 (row 1): empty, but 1 rule stands below it: a table's rules end at its first row "
+         "where this column is empty, so that rule would be lost. Fill it in or delete the row.\n"},
+        {"integer cell in a number format", "publish",
+         zip_archive(
+             workbook_parts({{"publish", header + rule + "<c r=\"D2\" s=\"1\"><v>12</v></c></row>"}}, {},
+                            "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts>"
+                            "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>")),
+         ": publish!D2 (row 1): this is a number cell whose number format may show it otherwise than "
+         "typed, not a text cell; type the value as text (format the cell as text, or type an apostrophe "
+         "before it)\n"},
         {"list cell", "publish",
          zip_archive(workbook_parts({{"publish", header + inline_row(2, {"a", "y", "0", "m"})}})),
-         ":publish!B2: \"y\" is not a value of this check box: Y (ticked), N (not ticked) or empty\n"},
+         ": publish!B2 (row 1): \"y\" is not a value of this check box: Y (ticked), N (not ticked) or "
+         "empty\n"},
         {"zip bomb", "publish", zip_archive(bomb),
          ": the part xl/worksheets/sheet1.xml inflates to more than 32 MiB, far more than a table's workbook "
          "holds; the file is not read\n"},
@@ -459,7 +476,7 @@ TEST(ExchangeCommands, RefusedWorkbookWritesNothing) {
 TEST(ExchangeCommands, CsvImportWarnsOfExponentForms) {
     const Project p(0);
     const fs::path file = p.dir.path() / "in.csv";
-    write(file, "Topic,Retained,QoS,Mnemonic\r\n1.23456789012346E+019,N,0,1.23457E+19\r\n");
+    write(file, "Topic,Retained,QoS,Mnemonic\r\n1.23456789012346E-019,N,0,1.23457E+19\r\n");
     const ToolRun r = run_import({p.folder(), "publish", file.string()});
     EXPECT_EQ(r.code, Exit_Ok);
     const std::string warning =
@@ -467,11 +484,11 @@ TEST(ExchangeCommands, CsvImportWarnsOfExponentForms) {
         "drops digits; if so, type the whole value again (a table exchanged as .xlsx keeps "
         "its text as text)\n";
     EXPECT_EQ(r.err,
-              file.string() + ":2:Topic: warning: \"1.23456789012346E+019\"" + warning + file.string() +
-                  ":2:Mnemonic: warning: \"1.23457E+19\"" + warning +
+              file.string() + ": line 2 (row 1), column Topic: warning: \"1.23456789012346E-019\"" + warning +
+                  file.string() + ": line 2 (row 1), column Mnemonic: warning: \"1.23457E+19\"" + warning +
                   "kt40551 import: warning: 1 read rule of ModbusTCPM_SetAccess.xml now point at a different "
                   "publish topic or at none: a read rule is linked to the position of its topic\n");
-    EXPECT_EQ(load_table_rows(p.dir.path(), Publish_Table)->at(0)[PubCol::Topic], "1.23456789012346E+019");
+    EXPECT_EQ(load_table_rows(p.dir.path(), Publish_Table)->at(0)[PubCol::Topic], "1.23456789012346E-019");
 }
 
 } // namespace

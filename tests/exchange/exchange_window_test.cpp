@@ -97,11 +97,12 @@ TEST_F(CsvWindow, RefusedImportListsEveryProblemAndChangesNothing) {
     const FakePlatform::Box& box = fake.boxes_shown[0];
     EXPECT_EQ(box.kind, FakePlatform::Box::ErrorList);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Nothing was imported from "))) << box.text.toStdString();
-    EXPECT_EQ(box.lines,
-              QStringList({"Row 2, column Port: !! [Modbus Read] Port must be between 0 and 65535",
-                           "Row 4, column Slave_ID: !! [Modbus Read] Slave ID must be between 1 and 247",
-                           "Row 4, column Position: !! [Modbus Read] Too many bytes to save starting "
-                           "from the Position indicate"}));
+    EXPECT_EQ(
+        box.lines,
+        QStringList({"Line 2 (row 1), column Port: !! [Modbus Read] Port must be between 0 and 65535",
+                     "Line 4 (row 3), column Slave_ID: !! [Modbus Read] Slave ID must be between 1 and 247",
+                     "Line 4 (row 3), column Position: !! [Modbus Read] Too many bytes to save starting "
+                     "from the Position indicate"}));
     EXPECT_EQ(cell(*w, 0, 1, ReadCol::IP_Address), "10.0.0.1");
     EXPECT_EQ(cell(*w, 0, 2, ReadCol::IP_Address), "");
 
@@ -117,6 +118,25 @@ TEST_F(CsvWindow, RefusedImportListsEveryProblemAndChangesNothing) {
 }
 
 // The grid as it stands, unsaved edits included; a read rule's topic as its position.
+// A file with a rule below a row without its topic is refused: the grid would end the table at
+// that row, and OK would lose the rules below it.
+TEST_F(CsvWindow, ImportOfARuleBelowAnEmptyTopicIsRefused) {
+    mode(1);
+    auto w = open<TFMQTT_Set_Topic>();
+    fake.chosen_files = {csv_file("Topic,Retained,QoS,DataType,Dimension,Position,Template,Mnemonic\r\n"
+                                  "a,N,0,Int,2,0,$VALUE$,a\r\n"
+                                  ",N,0,Int,2,0,$VALUE$,no topic\r\n"
+                                  "b,N,0,Int,2,0,$VALUE$,b\r\n")};
+    trigger(*w, 0, "Act_ImportCsv");
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(
+        fake.boxes_shown[0].lines,
+        QStringList({"Line 3 (row 2), column Topic: empty, but 1 rule stands below it: a table's rules end "
+                     "at its first row where this column is empty, so that rule would be lost. Fill it "
+                     "in or delete the row."}));
+    EXPECT_EQ(cell(*w, 0, 1, PubCol::Topic), "");
+}
+
 TEST_F(CsvWindow, ExportWritesTheGridAsItStands) {
     mode(0);
     write(state.File_MQTT_Set_Topic, topics_document({publish_row("a"), publish_row("b")}, {}));
@@ -245,7 +265,7 @@ TEST_F(CsvWindow, CsvImportWarnsOfExponentForms) {
     ASSERT_EQ(fake.boxes_shown.size(), 1u);
     EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
     EXPECT_TRUE(fake.boxes_shown[0].text.endsWith(QStringLiteral(
-        "Row 2, column Mnemonic: \"1.23457E+19\" looks like a number that a spreadsheet program "
+        "Line 2 (row 1), column Mnemonic: \"1.23457E+19\" looks like a number that a spreadsheet program "
         "rewrote in exponent form, which drops digits; if so, type the whole value again (a table "
         "exchanged as .xlsx keeps its text as text)")))
         << fake.boxes_shown[0].text.toStdString();

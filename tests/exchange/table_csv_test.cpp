@@ -14,10 +14,18 @@
 namespace kt {
 
 void PrintTo(const CsvProblem& p, std::ostream* out) {
-    *out << p.row << ":" << p.column << ": " << p.message;
+    *out << p.row << " (row " << p.grid_row << "):" << p.column << ": " << p.message;
 }
 
 namespace {
+
+// Problems of a file whose records are one line each and none of them blank: the rule of line
+// L has row L - 1 in the grid.
+std::vector<CsvProblem> on_grid_rows(std::vector<CsvProblem> problems) {
+    for (CsvProblem& p : problems)
+        p.grid_row = p.row >= 2 ? p.row - 1 : 0;
+    return problems;
+}
 
 using Values = std::vector<std::pair<const char*, std::string>>;
 
@@ -119,10 +127,11 @@ TEST(TableCsv, ReadTopicLinks) {
     ASSERT_EQ(linked.rows.size(), 1u);
     EXPECT_EQ(linked.rows[0][ReadCol::Topic], "1");
     const TableImport unlinked = import(Read_Table, header + rule + "2,r\r\n" + rule + "-1,s\r\n", 0, topics);
-    const std::vector<CsvProblem> want = {{2, "Index_Topic",
-                                           "\"2\" is not the position of a publish topic of "
-                                           "MQTT_Set_Topic.xml (0 to 1), -1 (no topic) or empty"},
-                                          {3, "Index_Topic", "!! [Modbus Read] Select a Topic"}};
+    const std::vector<CsvProblem> want =
+        on_grid_rows({{2, "Index_Topic",
+                       "\"2\" is not the position of a publish topic of "
+                       "MQTT_Set_Topic.xml (0 to 1), -1 (no topic) or empty"},
+                      {3, "Index_Topic", "!! [Modbus Read] Select a Topic"}});
     EXPECT_EQ(unlinked.problems, want);
     // Grids hold the topic itself and give back the position.
     Grid grid(Read_Table, 0);
@@ -150,8 +159,8 @@ TEST(TableCsv, EveryProblemIsReportedAndNothingIsTaken) {
         "the text is not UTF-8; save the file as UTF-8 (\"CSV UTF-8\" in a spreadsheet "
         "program)";
     const std::string no_topic =
-        "empty, but every rule needs it: the table ends at its first row without one, so "
-        "the rules after it would be lost";
+        "empty, but 1 rule stands below it: a table's rules end at its first row where this column is "
+        "empty, so that rule would be lost. Fill it in or delete the row.";
     // clang-format off
     const std::vector<Case> cases = {
         {"unknown column", &Publish_Table, 1, "Topic,Retained,QoS,Mnemonic,Colour\r\n", {{1, "Colour", page}}},
@@ -205,9 +214,75 @@ TEST(TableCsv, EveryProblemIsReportedAndNothingIsTaken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TableImport got = import(*c.table, c.csv, c.mode);
-        EXPECT_EQ(got.problems, c.problems);
+        EXPECT_EQ(got.problems, on_grid_rows(c.problems));
         EXPECT_TRUE(got.rows.empty());
     }
+}
+
+// A problem names the line its record begins on and the row its rule would have in the grid:
+// blank lines and records of empty fields are no rows, and a quoted field may span lines.
+TEST(TableCsv, ProblemsNameTheFileLineAndTheGridRow) {
+    const std::string csv = "Topic,Retained,QoS,DataType,Dimension,Position,Template,Mnemonic\r\n"
+                            "plant/a,N,0,Int,2,0,$VALUE$,a\r\n"
+                            "\r\n"
+                            ",,,,,,,\r\n"
+                            "plant/b,N,0,Int,3,0,\"$VALUE$\r\n$\",b\r\n"
+                            "plant/c,N,0,Int,2,1440,$VALUE$,c\r\n";
+    const std::vector<CsvProblem> want = {
+        {5, "Dimension", "!! [MQTT Publish] Dimension must be equal to 1 or 2 or 4 or 8", {}, 2},
+        {5, "Template", "!! [MQTT Publish] Template not Correct, Check the Keywords", {}, 2},
+        {7, "Position", "!! [MQTT Publish] Position must be beetween 0 and 1439", {}, 3},
+    };
+    EXPECT_EQ(import(Publish_Table, csv).problems, want);
+    const std::vector<CsvProblem> warned =
+        import(Publish_Table, "Topic,Retained,QoS,Mnemonic\n\nplant/t,N,0,1.23457E+19\n", 0).warnings;
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].row, 3);
+    EXPECT_EQ(warned[0].grid_row, 1);
+
+    struct Place {
+        CsvProblem problem;
+        const char* place;
+    };
+    const Place places[] = {
+        {{5, "Dimension", "m", {}, 2}, "line 5 (row 2), column Dimension"},
+        {{2, "", "m", {}, 1}, "line 2 (row 1)"},
+        {{1, "Colour", "m"}, "line 1, column Colour"},
+        {{0, "", "m"}, ""},
+        {{4, "QoS", "m", "publish!C4", 3}, "publish!C4 (row 3)"},
+        {{0, "", "m", "Notes"}, "Notes"},
+    };
+    for (const Place& p : places)
+        EXPECT_EQ(problem_place(p.problem), p.place);
+}
+
+// A row without its key ends the table: the first one above filled rows is named with the rules
+// that would be lost below it, every other one as a row that needs its key.
+TEST(TableCsv, RowsWithoutTheirKey) {
+    const std::string valid = ",N,0,Int,2,0,$VALUE$,m\r\n";
+    const std::string csv = "Topic,Retained,QoS,DataType,Dimension,Position,Template,Mnemonic\r\n"
+                            "plant/a" +
+                            valid + " ,N,0,Int,2,0,$VALUE$,x\r\n" + "plant/b" + valid + ",Y,,,,,,\r\n" +
+                            "plant/c" + valid + ",,,,,,,orphan\r\n";
+    const std::string needs_it = "empty, but every rule needs it: fill it in or leave the whole row empty";
+    const std::vector<CsvProblem> want = {
+        {3,
+         "Topic",
+         "empty, but 3 rules stand below it: a table's rules end at its first row where this column is "
+         "empty, so those rules would be lost. Fill it in or delete the row.",
+         {},
+         2},
+        {5, "Topic", needs_it, {}, 4},
+        {7, "Topic", needs_it, {}, 6},
+    };
+    EXPECT_EQ(import(Publish_Table, csv).problems, want);
+
+    // The same, found in rows of document values and in a grid.
+    std::vector<Row> rows = {row_of(Read_Table, {{"IP_Address", "10.0.0.1"}}), row_of(Read_Table, {}),
+                             row_of(Read_Table, {{"Enable", "Y"}}), row_of(Read_Table, {{"Mnemonic", "m"}})};
+    EXPECT_EQ(key_gap(Read_Table, rows), (KeyGap{2, 1}));
+    rows.pop_back();
+    EXPECT_EQ(key_gap(Read_Table, rows), std::nullopt) << "check boxes alone fill no row";
 }
 
 // A list or check-box cell takes only what its grid offers in the working mode, or nothing;
@@ -272,7 +347,7 @@ TEST(TableCsv, ListAndCheckBoxCellsTakeOnlyTheirItems) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TableImport got = import(*c.table, c.csv, c.mode, c.topics);
-        EXPECT_EQ(got.problems, c.problems);
+        EXPECT_EQ(got.problems, on_grid_rows(c.problems));
         EXPECT_EQ(got.rows.empty(), !c.problems.empty());
     }
 }

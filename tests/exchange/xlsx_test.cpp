@@ -73,20 +73,25 @@ struct CellCase {
 };
 
 constexpr const char* Number = "this cell holds a number that a spreadsheet changed; type it as text";
+// An integer typed in a cell whose number format may show it otherwise: nothing was changed, the
+// cell is just not text.
+constexpr const char* Integer =
+    "this is a number cell whose number format may show it otherwise than typed, not a text cell; type "
+    "the value as text (format the cell as text, or type an apostrophe before it)";
 constexpr const char* Date = "this cell holds a date that a spreadsheet made of the text; type it as text";
 constexpr const char* Formula =
     "this cell holds a formula, which a spreadsheet calculates; type the value as text (an apostrophe before "
     "\"=\" keeps it text)";
 
 // Styles: 0 General, 1 a date (14), 2 the workbook's own date format, 3 two decimals, 4 "0",
-// 5 a time of its own inside quoted text and a colour, which is no date.
+// 5 a time of its own inside quoted text and a colour, which is no date, 6 thousands (3).
 const std::string Styles =
     "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd\"/>"
     "<numFmt numFmtId=\"165\" formatCode=\"0.00\"/>"
     "<numFmt numFmtId=\"166\" formatCode=\"[Red]&quot;day &quot;0\"/></numFmts>"
     "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
-    "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
-    "<xf numFmtId=\"165\"/><xf numFmtId=\"1\"/><xf numFmtId=\"166\"/></cellXfs>";
+    "<cellXfs count=\"7\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"1\"/><xf numFmtId=\"166\"/><xf numFmtId=\"3\"/></cellXfs>";
 
 TEST(XlsxReader, EveryKindOfCell) {
     const std::vector<CellCase> cases = {
@@ -103,10 +108,12 @@ TEST(XlsxReader, EveryKindOfCell) {
         {"16 digits", "<c r=\"B2\"><v>1234567890123456</v></c>", "1234567890123456", Number},
         {"exponent", "<c r=\"B2\"><v>1.2345678901234567E+19</v></c>", "1.2345678901234567E+19", Number},
         {"fraction", "<c r=\"B2\"><v>0.5</v></c>", "0.5", Number},
-        {"integer with decimals shown", "<c r=\"B2\" s=\"3\"><v>2</v></c>", "2", Number},
+        {"integer with decimals shown", "<c r=\"B2\" s=\"3\"><v>2</v></c>", "2", Integer},
+        {"integer with thousands shown", "<c r=\"B2\" s=\"6\"><v>1502</v></c>", "1502", Integer},
+        {"fraction with decimals shown", "<c r=\"B2\" s=\"3\"><v>2.5</v></c>", "2.5", Number},
         {"built-in date format", "<c r=\"B2\" s=\"1\"><v>45689</v></c>", "45689", Date},
         {"own date format", "<c r=\"B2\" s=\"2\"><v>45689</v></c>", "45689", Date},
-        {"quoted letters are no date", "<c r=\"B2\" s=\"5\"><v>3</v></c>", "3", Number},
+        {"quoted letters are no date", "<c r=\"B2\" s=\"5\"><v>3</v></c>", "3", Integer},
         {"ISO date cell", "<c r=\"B2\" t=\"d\"><v>2026-01-02</v></c>", "2026-01-02", Date},
         {"formula", "<c r=\"B2\"><f>1+1</f><v>2</v></c>", "2", Formula},
         {"formula giving text", "<c r=\"B2\" t=\"str\"><f>A1&amp;\"x\"</f><v>ax</v></c>", "ax", Formula},

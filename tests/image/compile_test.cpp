@@ -264,7 +264,8 @@ TEST(CompileCommand, SummaryLine) {
 }
 
 // By default the compile runs the project's checks first and refuses a project that fails
-// one, writing nothing; --force compiles it as the configurator does after its question.
+// one, writing nothing; --force compiles it as the configurator does after its question, and is
+// not offered for a project that the compile itself refuses.
 TEST(CompileCommand, RefusesAProjectThatFailsItsChecks) {
     ParGenValues valid = new_document_values();
     valid["NTP_Poll_Time"].text = "60";
@@ -290,7 +291,12 @@ TEST(CompileCommand, RefusesAProjectThatFailsItsChecks) {
         EXPECT_EQ(r.code, Exit_Failed) << c.name;
         EXPECT_TRUE(r.out.empty()) << c.name;
         EXPECT_NE(r.err.find(c.failure), std::string::npos) << c.name << ": " << r.err;
-        EXPECT_NE(r.err.find("--force"), std::string::npos) << c.name << ": " << r.err;
+        // --force is offered only where it could compile the project.
+        EXPECT_EQ(r.err.find("--force") != std::string::npos, c.forced_compiles) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find("kt40551 compile: the project cannot be compiled, so nothing was written: ") !=
+                      std::string::npos,
+                  !c.forced_compiles)
+            << c.name << ": " << r.err;
         EXPECT_EQ(read_bytes(project.bank(1)), bytes({'o', 'l', 'd', '1'})) << c.name;
         EXPECT_EQ(read_bytes(project.bank(2)), bytes({'o', 'l', 'd', '2'})) << c.name;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,8 +109,13 @@ public:
             put(std::filesystem::path("Certificates") / name, bytes);
         }
     }
+    // A plain write: the whole-or-nothing writer's flush to the disk would make the tests that
+    // write hundreds of projects slow.
     void put(const std::filesystem::path& relative, const std::string& bytes) {
-        if (!write_file_atomic(dir() / relative, bytes).ok())
+        std::ofstream out(dir() / relative, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
             throw std::runtime_error("cannot write test document");
     }
     const std::filesystem::path& dir() const { return tmp_.path(); }
@@ -117,6 +123,20 @@ public:
 
 private:
     TempDir tmp_;
+};
+
+/// A project folder of the given documents, compiled into its bin folder.
+struct CompiledProject {
+    ProjectDir dir;
+    explicit CompiledProject(const Project& p) : dir(p) {
+        Result<Image> image = Compile_Image(dir.dir());
+        if (!image || !Write_Banks(*image, dir.dir()))
+            throw std::runtime_error("cannot compile the test project");
+    }
+    std::string project() const { return dir.dir().string(); }
+    /// The bin folder, which holds the image.
+    std::filesystem::path bin() const { return dir.dir() / "bin"; }
+    std::string banks() const { return bin().string(); }
 };
 
 /// Compiles a project made of the given documents.

@@ -75,6 +75,9 @@ expect "--count --every --help --rule" kt40551 try modbus Plant4 --
 expect "--help --listen" kt40551 try mqtt --
 expect "" kt40551 try mqtt Plant4 --listen ""
 expect "" kt40551 try smtp ""
+expect "Plant4 Plant5" kt40551 decode P
+expect "Plant4 Plant5" kt40551 decode Plant4 P
+expect "Plant4 Plant5" kt40551 diff Plant4 P
 expect "export" kt40551 help ex
 expect "" kt40551 --version ""
 expect "" kt40551 frobnicate ""

@@ -46,6 +46,19 @@ std::string documents_part(const std::string& out) {
     return kept;
 }
 
+// A valid "ParGen.xml" in the asynchronous working mode.
+std::string asynchronous_pargen() {
+    ParGenValues values = new_document_values();
+    values["NTP_Poll_Time"].text = "60";
+    values["Ethernet_EN_GAT"].checked = true;
+    values["Working_Mode"].position = 1;
+    return document_text(values);
+}
+
+const Attrs Valid_Subscribe = {{"Topic", "plant/s"},    {"Retained", ""},   {"QoS", "0"},
+                               {"DataType", "Float"},   {"Dimension", "4"}, {"Position", "0"},
+                               {"Template", "$VALUE$"}, {"Mnemonic", "s"}};
+
 const std::string Topics_Ok = "MQTT_Set_Topic.xml: ok\n";
 const std::string Access_Ok = "ModbusTCPM_SetAccess.xml: ok\n";
 
@@ -237,6 +250,104 @@ TEST(CheckCommand, AllListsEveryFailure) {
         << unreadable.err;
 }
 
+// What a table window's OK refuses is named by the check of a stored document too: a row
+// without its key above rules, a value that a list or check-box cell cannot show, a topic MQTT
+// does not allow, a read past the last Modbus address.
+TEST(CheckCommand, StoredTablesAreCheckedAsTheWindowsCheckThem) {
+    const std::string async = asynchronous_pargen();
+    const std::string sync = pargen_with({});
+    const Attrs pub = Valid_Publish[0];
+    const Attrs& sub = Valid_Subscribe;
+    const std::string topics = topics_doc(Valid_Publish, {});
+    struct Case {
+        const char* name;
+        Project documents;
+        std::string first; ///< the line of the document without --all
+        std::string all;   ///< its lines with --all
+    };
+    const std::string gap =
+        "empty, but 2 rules stand below it: a table's rules end at its first row where this "
+        "column is empty, so those rules would be lost. Fill it in or delete the row.";
+    const std::string maybe =
+        "\"maybe\" is not a value of this check box: Y (ticked), N (not ticked) or empty";
+    const Case cases[] = {
+        {"publish rule below an empty topic",
+         {.pargen = sync,
+          .topics = topics_doc({pub, with(pub, {{"Topic", " "}}), with(pub, {{"Topic", "plant/u"}}),
+                                with(pub, {{"Topic", "plant/v"}})},
+                               {})},
+         "MQTT_Set_Topic.xml: Error row 2, column \"Topic\": " + gap,
+         "MQTT_Set_Topic.xml: MQTT_Publish row 2: Topic: " + gap + "\n"},
+        {"read rule below an empty address",
+         {.pargen = sync,
+          .topics = topics,
+          .access =
+              access_doc({Valid_Read, with(Valid_Read, {{"IP_Address", ""}}), Valid_Read, Valid_Read}, {})},
+         "ModbusTCPM_SetAccess.xml: Error row 2, column \"Slave IP Address\": " + gap,
+         // The compile, which reads every row, would refuse the empty address too.
+         "ModbusTCPM_SetAccess.xml: Modbus_Read row 2: IP_Address: " + gap +
+             "\nModbusTCPM_SetAccess.xml: \"Set Modbus TCP Master Access\", table \"Modbus Read\", row 2, "
+             "column \"Slave IP Address\": \"\" is not an address of four numbers separated by dots, so the "
+             "compile would refuse it.\n"},
+        {"check box that holds another value",
+         {.pargen = sync, .topics = topics_doc({with(pub, {{"Retained", "maybe"}})}, {})},
+         "MQTT_Set_Topic.xml: Error row 1, column \"Retained\": " + maybe,
+         "MQTT_Set_Topic.xml: MQTT_Publish row 1: Retained: " + maybe + "\n"},
+        // Named once: the value, not the position check of that value as well.
+        {"position that no list offers",
+         {.pargen = async,
+          .topics = topics,
+          .access = access_doc({with(Valid_Read, {{"Position", "1500"}})}, {})},
+         "ModbusTCPM_SetAccess.xml: Error row 1, column \"Position\": \"1500\" is not one of the column's "
+         "items: 0 to 1499 or empty",
+         "ModbusTCPM_SetAccess.xml: Modbus_Read row 1: Position: \"1500\" is not one of the column's items: "
+         "0 to 1499 or empty\n"},
+        {"read past the last Modbus address",
+         {.pargen = sync,
+          .topics = topics,
+          .access = access_doc({with(Valid_Read, {{"Address", "65530"}, {"NPoint", "8"}})}, {})},
+         "ModbusTCPM_SetAccess.xml: Error row 1, column \"NPoint\": Address + NPoint - 1 is 65537, past "
+         "65535, the last Modbus address: lower the Address or the NPoint",
+         "ModbusTCPM_SetAccess.xml: Modbus_Read row 1: NPoint: Address + NPoint - 1 is 65537, past 65535, "
+         "the last Modbus address: lower the Address or the NPoint\n"},
+        {"wildcard in a publish topic",
+         {.pargen = sync, .topics = topics_doc({with(pub, {{"Topic", "plant/+/t"}})}, {})},
+         "MQTT_Set_Topic.xml: Error row 1, column \"Topic\": not a valid MQTT publish topic: \"+\" and \"#\" "
+         "are wildcards, which only a subscribe topic may hold",
+         "MQTT_Set_Topic.xml: MQTT_Publish row 1: Topic: not a valid MQTT publish topic: \"+\" and \"#\" are "
+         "wildcards, which only a subscribe topic may hold\n"},
+        {"subscribe filter with a level after #",
+         {.pargen = async, .topics = topics_doc(Valid_Publish, {sub, with(sub, {{"Topic", "plant/#/x"}})})},
+         "MQTT_Set_Topic.xml: Error row 2, column \"Topic\": not a valid MQTT subscribe topic: \"#\" must "
+         "stand alone as the last level (as in \"plant/#\")",
+         "MQTT_Set_Topic.xml: MQTT_Subscribe row 2: Topic: not a valid MQTT subscribe topic: \"#\" must "
+         "stand alone as the last level (as in \"plant/#\")\n"},
+        {"topic of two lines",
+         {.pargen = sync, .topics = topics_doc({with(pub, {{"Topic", "plant/a\r\nplant/b"}})}, {})},
+         "MQTT_Set_Topic.xml: Error row 1, column \"Topic\": not a valid MQTT publish topic: it holds a line "
+         "break (a topic is one line)",
+         "MQTT_Set_Topic.xml: MQTT_Publish row 1: Topic: not a valid MQTT publish topic: it holds a line "
+         "break (a topic is one line)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectDir project(c.documents);
+        const ToolRun first = check({project.dir().string()});
+        EXPECT_EQ(first.code, Exit_Failed);
+        EXPECT_NE(first.out.find("\n" + c.first + "\n"), std::string::npos) << first.out << first.err;
+        const ToolRun all = check({"--all", project.dir().string()});
+        EXPECT_EQ(all.code, Exit_Failed);
+        const std::string document = c.all.substr(0, c.all.find(':'));
+        std::string lines;
+        for (std::size_t at = 0; (at = all.out.find(document + ": ", at)) != std::string::npos;) {
+            const std::size_t end = all.out.find('\n', at) + 1;
+            lines += all.out.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(lines, c.all);
+    }
+}
+
 // The data map follows the documents as warnings: listed in full with --all, the first with a
 // count otherwise, and never a reason to fail.
 TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
@@ -273,11 +384,7 @@ TEST(CheckCommand, DataMapWarningsNeverFailTheCheck) {
 // be saved: each such value is named as the user sees it (window, table, row, column title),
 // and the compile's own refusal stands where no document check has a word for it.
 TEST(CheckCommand, WhatTheCompileWouldRefuseFailsTheCheck) {
-    ParGenValues asynchronous = new_document_values();
-    asynchronous["NTP_Poll_Time"].text = "60";
-    asynchronous["Ethernet_EN_GAT"].checked = true;
-    asynchronous["Working_Mode"].position = 1;
-    const std::string async = document_text(asynchronous);
+    const std::string async = asynchronous_pargen();
     const std::string sync = pargen_with({});
     const std::string topics = topics_doc(Valid_Publish, {});
     const Attrs holding_write = {{"Enable", "Y"},
@@ -293,13 +400,13 @@ TEST(CheckCommand, WhatTheCompileWouldRefuseFailsTheCheck) {
                                  {"Position", "0"},
                                  {"Bit", ""},
                                  {"Mnemonic", "w"}};
-    const Attrs sub = {{"Topic", "plant/s"},    {"Retained", ""},   {"QoS", "0"},
-                       {"DataType", "Float"},   {"Dimension", "4"}, {"Position", "0"},
-                       {"Template", "$VALUE$"}, {"Mnemonic", "s"}};
+    const Attrs& sub = Valid_Subscribe;
     const struct {
         const char* name;
         Project documents;
         std::string line;
+        /// The first line, where the document's own check names a value first; else `line`.
+        std::string first = {};
     } cases[] = {
         {"empty QoS of a publish topic",
          {.pargen = sync, .topics = topics_doc({with(Valid_Publish[0], {{"QoS", ""}})}, {})},
@@ -308,20 +415,25 @@ TEST(CheckCommand, WhatTheCompileWouldRefuseFailsTheCheck) {
         {"QoS of the second subscription in the asynchronous mode",
          {.pargen = async, .topics = topics_doc(Valid_Publish, {sub, with(sub, {{"QoS", "one"}})})},
          "MQTT_Set_Topic.xml: \"Set MQTT Topics\", table \"MQTT Subscribe\", row 2, column \"QoS\": \"one\" "
-         "is not a whole number, so the compile would refuse it; choose 0, 1 or 2 in the list."},
+         "is not a whole number, so the compile would refuse it; choose 0, 1 or 2 in the list.",
+         "MQTT_Set_Topic.xml: Error row 2, column \"QoS\": \"one\" is not one of the column's items: 0, 1, 2 "
+         "or empty"},
         {"start bit of a register write rule",
          {.pargen = async, .topics = topics, .access = access_doc({}, {holding_write})},
          "ModbusTCPM_SetAccess.xml: \"Set Modbus TCP Master Access\", table \"Modbus Write\", row 1, column "
          "\"Start Bit\": \"\" is not a whole number, so the compile would refuse it; choose 0, 1, 2, 3, 4, "
          "5, 6 or 7 in the list."},
-        // The window skips a rule unless its "Enable" is exactly "Y"; the compile takes "y" too.
+        // The window skips a rule unless its "Enable" is exactly "Y"; the compile takes "y" too. The
+        // check box cannot show a "y", so the document's check names that first.
         {"read rule enabled with a small y",
          {.pargen = sync,
           .topics = topics,
           .access = access_doc({with(Valid_Read, {{"Enable", "y"}, {"IP_Address", "10.0.0"}})}, {})},
          "ModbusTCPM_SetAccess.xml: \"Set Modbus TCP Master Access\", table \"Modbus Read\", row 1, column "
          "\"Slave IP Address\": \"10.0.0\" is not an address of four numbers separated by dots, so the "
-         "compile would refuse it."},
+         "compile would refuse it.",
+         "ModbusTCPM_SetAccess.xml: Error row 1, column \"Enable\": \"y\" is not a value of this check box: "
+         "Y (ticked), N (not ticked) or empty"},
         {"MQTT block larger than bank 2",
          {.pargen = pargen_with({{"TLS_Server_Auth_Certificate", "big.pem"}}),
           .topics = topics,
@@ -337,13 +449,16 @@ TEST(CheckCommand, WhatTheCompileWouldRefuseFailsTheCheck) {
                 args.insert(args.begin(), "--all");
             const ToolRun r = check(args);
             EXPECT_EQ(r.code, Exit_Failed) << c.name;
-            EXPECT_NE(r.out.find(c.line), std::string::npos) << c.name << ":\n" << r.out << r.err;
+            const std::string& line = all || c.first.empty() ? c.line : c.first;
+            EXPECT_NE(r.out.find(line), std::string::npos) << c.name << ":\n" << r.out << r.err;
         }
-        // The configurator asks before it compiles.
+        // The configurator says that the project cannot be compiled, and why.
         const Result<ProjectCheck> found = check_project(project.dir(), TextTable());
         ASSERT_TRUE(found.ok());
         ASSERT_TRUE(first_failure(*found)) << c.name;
-        EXPECT_TRUE(first_failure(*found)->starts_with(c.line)) << c.name << ": " << *first_failure(*found);
+        const std::string& first = c.first.empty() ? c.line : c.first;
+        EXPECT_TRUE(first_failure(*found)->starts_with(first)) << c.name << ": " << *first_failure(*found);
+        EXPECT_EQ(compile_refusal(*found, project.dir()), compile(c.documents).error().message) << c.name;
     }
 }
 
@@ -400,12 +515,17 @@ TEST(ProjectCheck, FirstFailure) {
         ASSERT_TRUE(found.ok());
         EXPECT_EQ(first_failure(*found), failure);
         EXPECT_EQ(passed(*found), !failure);
+        // The compile takes these projects all the same, so the configurator may ask.
+        EXPECT_EQ(compile_refusal(*found, project.dir()), std::nullopt);
     }
     ProjectDir broken({.pargen = "<Par_Gen>"});
     const Result<ProjectCheck> found = check_project(broken.dir(), texts);
     ASSERT_TRUE(found.ok());
     ASSERT_TRUE(first_failure(*found));
     EXPECT_NE(first_failure(*found)->find("ParGen.xml is not well-formed XML"), std::string::npos);
+    ASSERT_TRUE(compile_refusal(*found, broken.dir()));
+    EXPECT_NE(compile_refusal(*found, broken.dir())->find("ParGen.xml is not well-formed XML"),
+              std::string::npos);
 }
 
 } // namespace

@@ -222,5 +222,126 @@ TEST(ProjectDiff, ErrorsExitWithTwo) {
     }
 }
 
+// ---- A project or an image on either side ----
+
+// Parts whose image leaves something out: a disabled rule before the others, mnemonics.
+Parts with_disabled_rule() {
+    Parts p;
+    p.read.insert(p.read.begin(), with(Read, {{"Enable", "N"}, {"IP_Address", "10.9.9.9"}}));
+    return p;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(ImageDiff, AProjectAndItsOwnImageAreTheSame) {
+    const CompiledProject a(with_disabled_rule().project());
+    ProjectDir copy;
+    std::filesystem::copy(a.banks(), copy.dir() / "image");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{a.project(), a.banks()}, "The project and the image are the same: parameters, rules and banks.\n"},
+        {{a.banks(), a.project()}, "The project and the image are the same: parameters, rules and banks.\n"},
+        {{a.banks(), (copy.dir() / "image").string()},
+         "The images are the same: parameters, rules and banks.\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_command(cmd_diff, c.args);
+        EXPECT_EQ(r.code, Exit_Ok) << r.out << r.err;
+        EXPECT_EQ(r.out.find(c.said), 0u) << r.out;
+        // What the image does not keep is named once, after the result.
+        EXPECT_EQ(count(r.out, "Not compared, as an image does not keep them:\n"), 1u) << r.out;
+        EXPECT_EQ(count(r.out, "  ModbusTCPM_SetAccess.xml: the disabled rules\n"), 1u) << r.out;
+        EXPECT_EQ(count(r.out, "  ModbusTCPM_SetAccess.xml: the mnemonics of the read and write rules\n"), 1u)
+            << r.out;
+    }
+}
+
+TEST(ImageDiff, NamesParametersAndRulesAsTheProjectNumbersThem) {
+    const CompiledProject project(with_disabled_rule().project());
+    Parts changed = with_disabled_rule();
+    changed.parameters.insert(changed.parameters.end(), {{"MQTT_Server_Port", "8883"},
+                                                         {"MQTT_Password", "n3w-Pa55"},
+                                                         // not in any image: DNS servers while DNS is off
+                                                         {"Eth_Conn_Primary_DNS1", "9"}});
+    changed.read[2] = with(changed.read[2], {{"PollTime", "500"}, {"Mnemonic", "renamed"}});
+    changed.read[0] = with(changed.read[0], {{"Mnemonic", "no matter"}});
+    changed.publish.push_back(with(Publish, {{"Topic", "plant/v"}, {"Position", "4"}}));
+    const CompiledProject image(changed.project());
+
+    const ToolRun r = run_command(cmd_diff, {project.project(), image.banks()});
+    EXPECT_EQ(r.code, Exit_Failed) << r.err;
+    const std::vector<std::string> lines = {
+        "ParGen.xml: MQTT_Server_Port: \"1883\" -> \"8883\"\n",
+        "ParGen.xml: MQTT_Password: changed (a secret: its values are not shown)\n",
+        "MQTT_Set_Topic.xml: MQTT_Publish row 3: added \"plant/v\" (\"temp\")\n",
+        // The project's row 3 (row 1 is disabled) is the image's second rule.
+        "ModbusTCPM_SetAccess.xml: Modbus_Read row 3 -> 2: PollTime \"1000\" -> \"500\"\n",
+        "Banks: bank1.bin the same, bank2.bin differs",
+    };
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = r.out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "in\n" << r.out;
+        at = found == std::string::npos ? at : found;
+    }
+    const std::string differences = r.out.substr(0, r.out.find("Not compared"));
+    for (const char* left_out : {"Eth_Conn_Primary_DNS", "renamed", "no matter", "n3w-Pa55", "hunter2"})
+        EXPECT_EQ(differences.find(left_out), std::string::npos) << left_out << " in\n" << r.out;
+    EXPECT_EQ(count(r.out, "Not compared, as an image does not keep them:\n"), 1u) << r.out;
+}
+
+TEST(ImageDiff, CertificateTextsAndWhatCannotBeCompared) {
+    Parts tls;
+    tls.parameters.insert(tls.parameters.end(),
+                          {{"TLS_Client_CA_Certificate", "ca.pem"}, {"TLS_Client_Auth_Key", "k.pem"}});
+    Project pa = tls.project(), pb = tls.project();
+    pa.certificates = {{"ca.pem", "AAAA\n"}, {"k.pem", "KEY-A\n"}};
+    pb.certificates = {{"ca.pem", "BBBB\n"}, {"k.pem", "KEY-B\n"}};
+    const CompiledProject a(pa), b(pb);
+    const ToolRun r = run_command(cmd_diff, {a.banks(), b.banks()});
+    EXPECT_EQ(r.code, Exit_Failed);
+    EXPECT_NE(r.out.find("ParGen.xml: TLS_Client_CA_Certificate: the text in the image differs\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find("ParGen.xml: TLS_Client_Auth_Key: the text in the image differs (a secret: not shown)\n"),
+        std::string::npos)
+        << r.out;
+    for (const char* secret : {"KEY-A", "KEY-B"})
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+
+    // An image that cannot be read back, and a project that does not compile, are errors.
+    ProjectDir broken_image;
+    std::filesystem::copy(a.banks(), broken_image.dir() / "image");
+    broken_image.put("image/bank2.bin", "short");
+    Parts broken;
+    broken.read[0] = with(Read, {{"Slave_ID", "one"}});
+    const ProjectDir uncompilable(broken.project());
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } errors[] = {
+        {{a.project(), (broken_image.dir() / "image").string()},
+         "kt40551 diff: The image in " + (broken_image.dir() / "image").string() +
+             " cannot be read back: bank2.bin is 5 bytes; expected 32989 to 524288 bytes"},
+        {{uncompilable.dir().string(), a.banks()},
+         "kt40551 diff: " + uncompilable.dir().string() +
+             " does not compile, so it cannot be compared with an image: "},
+    };
+    for (const auto& e : errors) {
+        const ToolRun err = run_command(cmd_diff, e.args);
+        EXPECT_EQ(err.code, Exit_Usage);
+        EXPECT_EQ(err.out, "");
+        EXPECT_EQ(err.err.find(e.said), 0u) << err.err;
+    }
+}
+
 } // namespace
 } // namespace kt::test

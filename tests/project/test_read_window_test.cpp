@@ -66,15 +66,15 @@ TEST_F(TestReadWindow, TestReadOfTheReadRules) {
     dialog->reject();
     ASSERT_TRUE(wait_for([&] { return w->findChild<ProbeDialog*>() == nullptr; }));
 
-    // Every enabled rule; one that cannot be tried says why.
+    // Every enabled rule; one that the window's OK would refuse is not tried and says why.
     trigger("Act_TestReadAll");
     dialog = finished_dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(
-        dialog->lines(),
-        (QStringList{QStringLiteral("rule 1 \"r\" (10.0.0.1:502, slave 1, Holding Register 7, 2 points): 1 "
-                                    "(0x0001)"),
-                     QStringLiteral("rule 3: not tried: the port \"x\" is not a port from 1 to 65535")}));
+    EXPECT_EQ(dialog->lines(),
+              (QStringList{
+                  QStringLiteral("rule 1 \"r\" (10.0.0.1:502, slave 1, Holding Register 7, 2 points): 1 "
+                                 "(0x0001)"),
+                  QStringLiteral("rule 3: not tried: !! [Modbus Read] Port must be between 0 and 65535")}));
     EXPECT_EQ(dialog->findChild<QProgressBar*>(QStringLiteral("PB_Probe"))->value(), 2);
     dialog->reject();
     ASSERT_TRUE(wait_for([&] { return w->findChild<ProbeDialog*>() == nullptr; }));

@@ -96,7 +96,8 @@ TEST(TryCommand, ModbusReadsTheEnabledReadRules) {
                               {"Mnemonic", "w"}};
     ProjectDir project(
         {.pargen = pargen_for_broker(1883, "x"),
-         .topics = std::nullopt,
+         .topics =
+             topics_doc({{{"Topic", "plant/t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "t"}}}, {}),
          .access =
              access_doc({holding, with(read_rule(server.port(), "Coil Status", "0", "3"), {{"Enable", "N"}}),
                          read_rule(nobody, "Input Register", "0", "1"), with(holding, {{"Port", "http"}})},
@@ -115,7 +116,7 @@ TEST(TryCommand, ModbusReadsTheEnabledReadRules) {
             std::to_string(nobody) +
             ", slave 1, Input Register 0, 1 point): failed: connection refused (nothing listens on that "
             "port)\n"
-            "rule 4: not tried: the port \"http\" is not a port from 1 to 65535\n");
+            "rule 4: not tried: !! [Modbus Read] Port must be between 0 and 65535\n");
     // One rule asked by its row is read even when it is not enabled.
     const ToolRun one = try_({"modbus", dir, "--rule", "2"});
     EXPECT_EQ(one.code, Exit_Ok) << one.out;
@@ -187,6 +188,53 @@ TEST(TryCommand, ModbusEveryRepeatsTheReads) {
         }
     }
     EXPECT_EQ(server.other_requests(), 0);
+}
+
+// A rule that the access window's OK and `kt40551 check` refuse is not sent to its device: the
+// test read says which check it fails, in the words of that check.
+TEST(TryCommand, ModbusTriesNoRuleThatTheCheckRefuses) {
+    const int nobody = free_loopback_port(); // a rule that were tried would fail to connect
+    const Attrs rule = read_rule(nobody, "Holding Register", "0", "2");
+    const std::string topics =
+        topics_doc({{{"Topic", "plant/t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "t"}}}, {});
+    struct Case {
+        const char* name;
+        Attrs rule;
+        std::string why;
+    };
+    const std::string slave = "!! [Modbus Read] Slave ID must be between 1 and 247";
+    const Case cases[] = {
+        {"slave 0", with(rule, {{"Slave_ID", "0"}}), slave},
+        {"slave 255", with(rule, {{"Slave_ID", "255"}}), slave},
+        {"past the last address", with(rule, {{"Address", "65535"}}),
+         "column \"NPoint\": Address + NPoint - 1 is 65536, past 65535, the last Modbus address: lower the "
+         "Address or the NPoint"},
+        {"type of another case", with(rule, {{"Type", "holding register"}}),
+         "column \"Type\": \"holding register\" is not one of the column's items: Coil Status, Input Status, "
+         "Holding Register, Input Register or empty"},
+        {"no topic in working mode 0", with(rule, {{"Index_Topic", "-1"}}),
+         "!! [Modbus Read] Select a Topic"},
+        {"port 0", with(rule, {{"Port", "0"}}),
+         "port 0 is no port a connection can reach; give the slave's port (usually 502)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectDir project(
+            {.pargen = pargen_for_broker(1883, "x"), .topics = topics, .access = access_doc({c.rule}, {})});
+        const ToolRun r = try_({"modbus", project.dir().string()});
+        EXPECT_EQ(r.code, Exit_Failed);
+        EXPECT_EQ(
+            r.out,
+            "Modbus read rules, one read each with the time-out of 300 ms; write rules are never tried\n"
+            "rule 1: not tried: " +
+                c.why + "\n");
+    }
+    // The last address itself is read.
+    ProjectDir last({.pargen = pargen_for_broker(1883, "x"),
+                     .topics = topics,
+                     .access = access_doc({with(rule, {{"Address", "65534"}})}, {})});
+    EXPECT_NE(try_({"modbus", last.dir().string()}).out.find("failed: connection refused"),
+              std::string::npos);
 }
 
 TEST(TryCommand, MqttConnectsAndListens) {
@@ -358,9 +406,11 @@ TEST(TryCommand, ValuesChangedForTheTestAreSaidOnce) {
             v[c.element].checked = false;
         else
             v[c.element].text = c.value;
+        // The read rule links to the one publish topic, as the check wants it to.
         ProjectDir project(
             {.pargen = document_text(v),
-             .topics = std::nullopt,
+             .topics =
+                 topics_doc({{{"Topic", "plant/t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "t"}}}, {}),
              .access = access_doc({read_rule(server.port(), "Holding Register", "0", "1")}, {})});
         const std::size_t mark = broker.log_mark();
         const ToolRun r = try_({c.peer, project.dir().string()});

@@ -6,9 +6,11 @@
 #include "shell/open_conf_window.h"
 #include "shell/product.h"
 #include "shell/projects.h"
+#include "shell/qt_text.h"
 #include "shell/settings.h"
 #include "test_support/temp_dir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -169,23 +171,27 @@ TEST_F(MainWindow, EditorButtonsNeedAnActiveProject) {
     EXPECT_TRUE(fake.boxes_shown.empty());
 }
 
-// "Update Device UDP" checks the project first and asks before compiling one that fails.
+// "Update Device UDP" checks the project first and asks before compiling one that fails; one
+// that the compile itself refuses is not offered for compiling at all.
 TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
     start();
     fs::create_directories(window->state().Path_Projects / "P");
     activate_project(window->state(), "P");
     const std::string failure =
         "ParGen.xml: E_Ethernet_IP3: Error Ethernet!! IP Address 3 must be between 0 and 255";
+    const std::string refusal =
+        "MQTT_Set_Topic.xml, \"MQTT_Publish\" row 1: the attribute \"QoS\" is \"\", which is not a number.";
     struct Case {
         const char* name;
-        std::optional<std::string> check;
+        ProjectVerdict check;
         std::optional<MessageBoxes::Answer> answer; ///< nothing: no question may be asked
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"passes", std::nullopt, std::nullopt, {"check P", "compile P", "updateDevice"}},
-        {"fails, No", failure, MessageBoxes::Answer::No, {"check P"}},
-        {"fails, Yes", failure, MessageBoxes::Answer::Yes, {"check P", "compile P", "updateDevice"}},
+        {"passes", {std::nullopt}, std::nullopt, {"check P", "compile P", "updateDevice"}},
+        {"fails, No", {failure}, MessageBoxes::Answer::No, {"check P"}},
+        {"fails, Yes", {failure}, MessageBoxes::Answer::Yes, {"check P", "compile P", "updateDevice"}},
+        {"cannot be compiled", {failure, refusal}, std::nullopt, {"check P"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> calls;
@@ -206,6 +212,16 @@ TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
             fake.answers.push_back(*c.answer);
         click("Btn_CreateBin");
         EXPECT_EQ(calls, c.calls) << c.name;
+        if (c.check.refusal) {
+            // No question: the reason, and that nothing was written.
+            ASSERT_EQ(fake.boxes_shown.size(), 1u) << c.name;
+            EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+            EXPECT_EQ(fake.boxes_shown[0].text,
+                      QStringLiteral("The project cannot be compiled:\n\n") +
+                          QString::fromStdString(refusal) +
+                          QStringLiteral("\n\nNo bank file was written. Correct the project and try again."));
+            continue;
+        }
         if (!c.answer) {
             EXPECT_TRUE(fake.boxes_shown.empty()) << c.name;
             continue;
@@ -218,7 +234,7 @@ TEST_F(MainWindow, UpdateDeviceAsksBeforeCompilingAProjectThatFailsACheck) {
     // The pre-flight of the TLS files warns and the compile goes on.
     std::vector<std::string> calls;
     Editors editors;
-    editors.checkProject = [](const fs::path&) { return std::optional<std::string>(); };
+    editors.checkProject = [](const fs::path&) { return ProjectVerdict{}; };
     editors.certificateWarnings = [](const fs::path&) {
         return std::vector<std::string>{"client certificate \"gw.pem\": expired on 2026-01-02"};
     };
@@ -529,6 +545,100 @@ TEST_F(MainWindow, ChangeLanguageRelabelsEveryRegisteredWindowInOrder) {
     EXPECT_EQ(child<QPushButton>("Btn_New")->text(), QStringLiteral("Nuova configurazione"));
     EXPECT_EQ(window->newProjectWindow()->windowTitle(), QStringLiteral("Crea"));
     EXPECT_EQ(window->openConfWindow()->windowTitle(), QStringLiteral("Apri"));
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+// "New Configuration from Bank Files..." in the New button's context menu: the image is read
+// before anything is made, then the new-project window names the project, which then receives
+// the recovered documents; the note of what the image does not keep is shown.
+TEST_F(MainWindow, NewConfigurationFromBankFiles) {
+    start();
+    auto* entry = child<QPushButton>("Btn_New")->findChild<QAction*>(QStringLiteral("Act_NewFromImage"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("New Configuration from Bank Files..."));
+    EXPECT_EQ(child<QPushButton>("Btn_New")->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    const fs::path banks = dir.path() / "backup" / "bin";
+    std::vector<std::string> calls;
+    std::optional<Error> unreadable;
+    std::optional<Error> unwritable;
+    Editors editors;
+    editors.checkImage = [&](const fs::path& folder) -> Status {
+        calls.push_back("check " + path_text(folder));
+        return unreadable ? Status(*unreadable) : Status::success();
+    };
+    editors.recoverProject = [&](const fs::path& folder, const fs::path& project) -> Result<std::string> {
+        calls.push_back("recover " + path_text(folder) + " into " + project.filename().string());
+        if (unwritable)
+            return *unwritable;
+        return std::string("ModbusTCPM_SetAccess.xml: the disabled rules\n");
+    };
+    window->setEditors(editors);
+    const QString bank1 = path_qs(banks / "bank1.bin");
+    const auto name_it = [](const char* name) {
+        when_shown<TFNew_Project>([name](TFNew_Project* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QString::fromUtf8(name));
+            w->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+        });
+    };
+
+    // Cancelled file dialog: nothing happens.
+    entry->trigger();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(fake.dialog_folders, std::vector<QString>{path_qs(window->state().Path_Projects)});
+
+    // An image that cannot be read back: its reason, and no new project.
+    unreadable = Error{"bank1.bin, offset 0x07FC: the checksum: expected 0x00000E12, found 0x00000E13"};
+    fake.chosen_files = {bank1};
+    entry->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"check " + path_text(banks)});
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_EQ(fake.boxes_shown[0].text, QString::fromStdString(unreadable->message));
+    EXPECT_FALSE(window->state().has_project());
+
+    // A readable image: the project is named, made and filled, and the note is shown.
+    unreadable.reset();
+    calls.clear();
+    fake.boxes_shown.clear();
+    fake.chosen_files = {bank1};
+    name_it("Recovered");
+    entry->trigger();
+    EXPECT_EQ(calls, (std::vector<std::string>{"check " + path_text(banks),
+                                               "recover " + path_text(banks) + " into Recovered"}));
+    EXPECT_EQ(window->state().Proj_Name, "Recovered");
+    EXPECT_EQ(label("L_Name_Conf_L2"), QStringLiteral("Recovered"));
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(
+        QStringLiteral("The configuration \"Recovered\" was made from the image in ")));
+    EXPECT_TRUE(
+        fake.boxes_shown[0].text.contains(QStringLiteral("ModbusTCPM_SetAccess.xml: the disabled rules")));
+
+    // The name window cancelled: nothing is recovered.
+    calls.clear();
+    fake.boxes_shown.clear();
+    fake.chosen_files = {bank1};
+    when_shown<TFNew_Project>([](TFNew_Project* w) { w->reject(); });
+    entry->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"check " + path_text(banks)});
+    EXPECT_TRUE(fake.boxes_shown.empty());
+
+    // A failed write says so, and that the new project stays empty.
+    unwritable = Error{"Cannot write \"ParGen.xml\": No space left on device"};
+    fake.chosen_files = {bank1};
+    name_it("Second");
+    entry->trigger();
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_EQ(fake.boxes_shown[0].text,
+              QStringLiteral("Cannot write \"ParGen.xml\": No space left on device\n\n"
+                             "The configuration \"Second\" stays empty."));
 }
 
 } // namespace

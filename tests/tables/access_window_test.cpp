@@ -184,6 +184,48 @@ TEST_F(AccessWindow, FailingWriteRuleInModeZeroShowsItsPage) {
     EXPECT_FALSE(w->pages()->isTabVisible(1));
 }
 
+// OK refuses an empty address above rules, also of the write table that mode 0 hides: the save
+// would end the table there and lose the rules below.
+TEST_F(AccessWindow, OkRefusesAnEmptyAddressAboveRules) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a")}, {}));
+    const std::string doc = access_document(
+        {read_row("10.0.0.1", 0), read_row("10.0.0.2", 0), read_row("10.0.0.3", 0)}, {write_row("10.0.0.9")});
+    write(state.File_ModbusTCPM_SetAccess, doc);
+    struct Case {
+        int page;
+        int row;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 2,
+         "Error row 2, column \"Slave IP Address\": empty, but 2 rules stand below it: a table's rules end "
+         "at its first row where this column is empty, so those rules would be lost. Fill it in or "
+         "delete the row."},
+        {1, 1,
+         "Error row 1, column \"Slave IP Address\": empty, but 1 rule stands below it: a table's rules end "
+         "at its first row where this column is empty, so that rule would be lost. Fill it in or delete "
+         "the row."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        fake.boxes_shown.clear();
+        auto w = open();
+        w->pages()->setCurrentIndex(c.page);
+        w->view(c.page)->setCurrentCell({c.row, 3});
+        click(*w, "Btn_InsRow");
+        w->pages()->setCurrentIndex(1 - c.page);
+        click(*w, "Btn_OK");
+        ASSERT_EQ(box_texts(), std::vector<QString>{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(w->pages()->isTabVisible(c.page));
+        EXPECT_EQ(w->pages()->currentIndex(), c.page);
+        EXPECT_EQ(w->view(c.page)->currentCell(), (CellPos{c.row, ReadCol::IP_Address}));
+        EXPECT_EQ(bytes(state.File_ModbusTCPM_SetAccess), doc);
+        fake.answers = {MessageBoxes::Answer::Yes};
+        w->reject();
+    }
+}
+
 TEST_F(AccessWindow, RowNumberClickSelectsTheRowAndInsertEnablesIt) {
     mode(1);
     write(state.File_ModbusTCPM_SetAccess,

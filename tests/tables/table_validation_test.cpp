@@ -1,4 +1,5 @@
 #include "tables/keywords.h"
+#include "tables/mqtt_topic.h"
 #include "tables/table_validation.h"
 
 #include "shell/text_table.h"
@@ -112,6 +113,12 @@ TEST(TableValidation, TopicTables) {
         // Mode 0 shows only the publish template of the checked columns.
         {"Mode0ChecksThePublishTemplate", 0, {{PubCol::Template, "$a"}}, {}, pub + "Template not Correct, Check the Keywords"},
         {"Mode0LeavesHiddenColumns", 0, {{PubCol::DataType, ""}, {PubCol::Position, "5000"}, {PubCol::OnTimer, "Y"}}, {{SubCol::Template, "$"}, {SubCol::DataType, ""}}, ""},
+        // Topics must be valid for MQTT in every mode, before the other checks of their rule.
+        {"PublishTopicWithAWildcard", 0, {{PubCol::Topic, "plant/#"}}, {}, "Error row 1, column \"Topic\": not a valid MQTT publish topic: \"+\" and \"#\" are wildcards, which only a subscribe topic may hold", PubCol::Topic},
+        {"TopicBeforeTheRulesOtherChecks", 1, {{PubCol::Topic, "a\nb"}, {PubCol::DataType, ""}}, {}, "Error row 1, column \"Topic\": not a valid MQTT publish topic: it holds a line break (a topic is one line)"},
+        {"KeywordsOfMode0StandForTheirLevel", 0, {{PubCol::Topic, "plant/$SOURCE$/$FC$"}}, {}, ""},
+        {"SubscribeFilterWithWildcards", 1, {}, {{SubCol::Topic, "plant/+/#"}}, ""},
+        {"SubscribeFilterWithAPlusInALevel", 1, {}, {{SubCol::Topic, "plant/a+"}}, "Error row 1, column \"Topic\": not a valid MQTT subscribe topic: \"+\" must stand alone as a whole level (as in \"plant/+/state\")"},
     };
     // clang-format on
     run_cases(cases, Publish_Table, Valid_Publish, Subscribe_Table, Valid_Subscribe, check_topic_tables);
@@ -194,6 +201,12 @@ TEST(TableValidation, AccessTables) {
         {"WriteRulesCheckedInMode0", 0, {}, {{WriteCol::Slave_ID, "0"}}, wr + "Slave ID must be between 1 and 247"},
         {"ReadBeforeWrite", 1, {{ReadCol::Port, ""}}, {{WriteCol::Port, ""}}, rd + "Port must be between 0 and 65535"},
         {"LaterRowNamed", 1, {{ReadCol::Slave_ID, "0", 2}}, {}, "Error row 2!! [Modbus Read] Slave ID must be between 1 and 247"},
+        // A request may not reach past the last Modbus address, 65535.
+        {"ReadToTheLastAddress", 1, {{ReadCol::Address, "65535"}, {ReadCol::NPoint, "1"}}, {}, ""},
+        {"ReadPastTheLastAddress", 1, {{ReadCol::Address, "65535"}, {ReadCol::NPoint, "2"}}, {}, "Error row 1, column \"NPoint\": Address + NPoint - 1 is 65536, past 65535, the last Modbus address: lower the Address or the NPoint", ReadCol::NPoint},
+        {"CoilsPastTheLastAddress", 0, {{ReadCol::Type, coils}, {ReadCol::Address, "64000"}, {ReadCol::NPoint, "2000"}}, {}, "Error row 1, column \"NPoint\": Address + NPoint - 1 is 65999, past 65535, the last Modbus address: lower the Address or the NPoint"},
+        {"WritePastTheLastAddress", 1, {}, {{WriteCol::Address, "65535"}, {WriteCol::NPoint, "8"}}, "Error row 1, column \"NPoint\": Address + NPoint - 1 is 65542, past 65535, the last Modbus address: lower the Address or the NPoint"},
+        {"AddressOutOfRangeNamedOnce", 1, {{ReadCol::Address, "70000"}}, {}, rd + "Address must be between 0 and 65535"},
     };
     // clang-format on
     run_cases(cases, Read_Table, Valid_Read, Write_Table, Valid_Write, check_access_tables);
@@ -259,6 +272,106 @@ TEST(TableValidation, EveryFailureOfATable) {
             want.push_back({c.table->id, {f.row, f.column}, f.text, f.suffix});
         EXPECT_EQ(table_failures(grid), want);
     }
+}
+
+// Topic names and filters as MQTT 3.1.1 defines them.
+TEST(TableValidation, MqttTopics) {
+    struct Case {
+        std::string topic;
+        TopicUse use;
+        std::optional<std::string> problem;
+    };
+    const std::string level_hash = "\"#\" must stand alone as the last level (as in \"plant/#\")";
+    const std::string level_plus = "\"+\" must stand alone as a whole level (as in \"plant/+/state\")";
+    const std::string wildcard = "\"+\" and \"#\" are wildcards, which only a subscribe topic may hold";
+    const Case cases[] = {
+        {"plant/boiler 1/temp", TopicUse::Publish, std::nullopt},
+        {"/", TopicUse::Publish, std::nullopt},
+        {"plant//x", TopicUse::Subscribe, std::nullopt},
+        {"Grüße/°C", TopicUse::Publish, std::nullopt},
+        {"$SOURCE$/$FC$", TopicUse::Publish, std::nullopt},
+        {"plant/+", TopicUse::Publish, wildcard},
+        {"#", TopicUse::Publish, wildcard},
+        {"#", TopicUse::Subscribe, std::nullopt},
+        {"+", TopicUse::Subscribe, std::nullopt},
+        {"+/+/#", TopicUse::Subscribe, std::nullopt},
+        {"plant/#/x", TopicUse::Subscribe, level_hash},
+        {"plant#", TopicUse::Subscribe, level_hash},
+        {"plant/##", TopicUse::Subscribe, level_hash},
+        {"plant/+x/y", TopicUse::Subscribe, level_plus},
+        {"plant/$FC$+", TopicUse::Subscribe, level_plus},
+        {"", TopicUse::Subscribe, "it is empty"},
+        {"a\r\nb", TopicUse::Subscribe, "it holds a line break (a topic is one line)"},
+        {"a\tb", TopicUse::Publish, "it holds a tab character"},
+        {std::string("a\0b", 3), TopicUse::Publish, "it holds a NUL character"},
+        {"a\x7F", TopicUse::Publish, "it holds the control character U+007F"},
+        {"a\xC2\x85", TopicUse::Publish, "it holds the control character U+0085"},
+        {"a\xC2\xA0"
+         "b",
+         TopicUse::Publish, std::nullopt},
+        {"a\xFF", TopicUse::Publish, "it is not UTF-8 text"},
+        {std::string(65535, 'a'), TopicUse::Publish, std::nullopt},
+        {std::string(65536, 'a'), TopicUse::Publish,
+         "it takes 65536 bytes in UTF-8, and MQTT carries at most 65535"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mqtt_topic_problem(c.topic, c.use), c.problem) << c.topic.substr(0, 40);
+}
+
+// Before its rules are checked a table must be whole: no rule below a row without its key, no
+// value that a list or check-box cell cannot show.
+TEST(TableValidation, KeyGapsAndValuesComeFirst) {
+    const TextTable texts;
+    Grid publish(Publish_Table, 1);
+    Grid subscribe(Subscribe_Table, 1);
+    // Row 2 has no topic but a rule below it (row 4); row 3 is blank but for a check box.
+    put(publish, Valid_Publish,
+        {{PubCol::Topic, "", 2}, {PubCol::Topic, "plant/last", 4}, {PubCol::Position, "-1", 1}});
+    for (int c = 1; c < publish.column_count(); ++c)
+        publish.set_cell(3, c, c == PubCol::Retained ? "Y" : "");
+    EXPECT_EQ(key_gap(publish), (KeyGap{2, 1}));
+    // The gap comes before a failing rule above it.
+    std::optional<TableFailure> first = check_before_saving(publish, subscribe);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(
+        failure_message(texts, *first),
+        "Error row 2, column \"Topic\": empty, but 1 rule stands below it: a table's rules end at its first "
+        "row where this column is empty, so that rule would be lost. Fill it in or delete the row.");
+    EXPECT_EQ(first->cell, (CellPos{2, PubCol::Topic}));
+
+    // A value a cell cannot show comes before the checks, in either table.
+    publish.clear_rows();
+    put(publish, Valid_Publish, {{PubCol::Position, "-1"}});
+    put(subscribe, Valid_Subscribe, {{SubCol::EthType, "tcp"}});
+    first = check_before_saving(publish, subscribe);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(failure_message(texts, *first),
+              "Error row 1, column \"Type\": \"tcp\" is not one of the column's items: TCP, UDP or empty");
+    subscribe.clear_rows();
+    first = check_before_saving(publish, subscribe);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text_index, 756);
+
+    // Values are those of every rule, enabled or not, in every column the document stores; a
+    // grid's topic link holds the topic itself and is left out.
+    Grid read(Read_Table, 0);
+    put(read, Valid_Read,
+        {{ReadCol::Enable, "N"}, {ReadCol::Type, "holding register"}, {ReadCol::Swap, " Y"}});
+    const std::vector<TableFailure> values = value_failures(read);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].cell, (CellPos{1, ReadCol::Type}));
+    EXPECT_EQ(values[1].cell, (CellPos{1, ReadCol::Swap}));
+    EXPECT_EQ(check_access_tables(read, Grid(Write_Table, 0)), std::nullopt)
+        << "a disabled rule is not checked";
+    // One rule judged as if it were enabled, values first.
+    std::vector<TableFailure> rule = rule_failures(read, 1);
+    ASSERT_EQ(rule.size(), 2u);
+    read.set_cell(1, ReadCol::Type, "Holding Register");
+    read.set_cell(1, ReadCol::Swap, "Y");
+    read.set_cell(1, ReadCol::Slave_ID, "0");
+    rule = rule_failures(read, 1);
+    ASSERT_EQ(rule.size(), 1u);
+    EXPECT_EQ(check_text_in_column(texts, rule[0]), "!! [Modbus Read] Slave ID must be between 1 and 247");
 }
 
 TEST(TableValidation, AddressesAndTemplates) {

@@ -2,7 +2,10 @@
 
 #include "window_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTableWidget>
@@ -48,9 +51,10 @@ TEST_F(TemplateWindow, CaptionAndKeywordsFollowTheCell) {
         for (int r = 0; r < keywords()->rowCount(); ++r)
             words.push_back(keywords()->item(r, 0)->text());
         EXPECT_EQ(words, c.words) << c.caption << " " << c.mode << " " << c.pub_sub;
-        // The description is read-only; the keyword can be selected and copied.
+        // The list is a reference: nothing in it can be edited, a keyword can be selected.
         EXPECT_FALSE(keywords()->item(0, 1)->flags() & Qt::ItemIsEditable);
-        EXPECT_TRUE(keywords()->item(0, 0)->flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(keywords()->item(0, 0)->flags() & Qt::ItemIsEditable);
+        EXPECT_TRUE(keywords()->item(0, 0)->flags() & Qt::ItemIsSelectable);
         w.hide();
     }
     EXPECT_EQ(keywords()->horizontalHeaderItem(1)->text(), QStringLiteral("Description of Keyword"));
@@ -103,6 +107,55 @@ TEST_F(TemplateWindow, TabMovesTheFocusOn) {
     key(editor(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(w.text(), "$VALUE$");
     EXPECT_NE(w.focusWidget(), editor());
+}
+
+// Typing in the keyword list, where Tab may have put the focus, changes no keyword; Ctrl+C
+// copies the current one for the editor.
+TEST_F(TemplateWindow, TheKeywordListIsOnlyRead) {
+    show_for(true, 0, 0, "");
+    keywords()->setFocus();
+    keywords()->setCurrentCell(1, 0);
+    key(keywords(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    key(keywords(), Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(keywords()->item(1, 0)->text(), QStringLiteral("$TRAN_ID$"));
+    for (const QLineEdit* open : keywords()->viewport()->findChildren<QLineEdit*>())
+        EXPECT_FALSE(open->isVisible()) << "no editor opens";
+    key(keywords(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("$TRAN_ID$"));
+}
+
+// Set for a check-box or list column, OK takes only what that cell can show.
+TEST_F(TemplateWindow, OkTakesOnlyTheValuesOfAListOrCheckBox) {
+    struct Case {
+        const Column* column;
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {&Publish_Columns[PubCol::Retained], "maybe", false},
+        {&Publish_Columns[PubCol::Retained], "N", true},
+        {&Publish_Columns[PubCol::Retained], "", true},
+        {&Publish_Columns[PubCol::Retained], "Y\r\n", false},
+        {&Publish_Columns[PubCol::QoS], "3", false},
+        {&Publish_Columns[PubCol::QoS], "1", true},
+        {&Publish_Columns[PubCol::Template], "a$VALUE$", true},
+        {nullptr, "maybe", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fake.boxes_shown.clear();
+        w.Cell_Column = c.column;
+        show_for(false, 0, 0, c.text);
+        click(w, "Btn_OK");
+        EXPECT_EQ(w.isVisible(), !c.taken);
+        EXPECT_EQ(fake.boxes_shown.size(), c.taken ? 0u : 1u);
+        if (!c.taken) {
+            EXPECT_EQ(w.focusWidget(), editor());
+        }
+        w.hide();
+    }
+    EXPECT_EQ(fake.boxes_shown.size(), 0u);
 }
 
 } // namespace

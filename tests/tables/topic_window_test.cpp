@@ -39,7 +39,12 @@ public:
             editor->selectAll();
             editor->insertPlainText(new_text);
         }
-        return answer_ok ? Accepted : Rejected;
+        if (!answer_ok)
+            return Rejected;
+        // OK as the user presses it, with the window's own check of the text.
+        setResult(Rejected);
+        findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+        return result();
     }
 };
 
@@ -274,6 +279,100 @@ TEST_F(TopicWindow, DoubleClickOpensTheTemplateWindowByMode) {
     EXPECT_EQ(cell(*w, 0, 1, PubCol::Template), "{\"v\": $VALUE$,\r\n\"t\": $TIME$}");
 }
 
+// Opened for a check box or a list, the template window takes only what that cell can show.
+TEST_F(TopicWindow, TemplateWindowKeepsCheckBoxesAndListsToTheirValues) {
+    mode(0);
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("a")}, {}));
+    auto w = open();
+    struct Case {
+        int column;
+        const char* typed;
+        const char* cell; ///< after OK
+    };
+    const Case cases[] = {
+        {PubCol::Retained, "maybe", "N"},
+        {PubCol::Retained, "Y", "Y"},
+        {PubCol::QoS, "5", "0"},
+        {PubCol::QoS, "2", "2"},
+        {PubCol::QoS, "", ""},
+        {PubCol::Mnemonic, "any text", "any text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in column " + std::to_string(c.column));
+        fake.boxes_shown.clear();
+        template_window.new_text = QString::fromUtf8(c.typed);
+        EXPECT_TRUE(w->Show_Form_Topic(0, 1, c.column));
+        EXPECT_EQ(cell(*w, 0, 1, c.column), c.cell);
+        EXPECT_EQ(fake.boxes_shown.size(), std::string(c.typed) == c.cell ? 0u : 1u);
+    }
+    template_window.new_text = QStringLiteral("maybe");
+    fake.boxes_shown.clear();
+    EXPECT_TRUE(w->Show_Form_Topic(0, 1, PubCol::Retained));
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_EQ(fake.boxes_shown[0].text,
+              QStringLiteral("The column \"Retained\" takes only its own values: \"maybe\" is not a value of "
+                             "this check box: Y (ticked), N (not ticked) or empty."));
+}
+
+// A document saved with a value that its cell cannot show still opens, nothing lost; OK names
+// the cell, also one of a column that the working mode hides, which is then shown.
+TEST_F(TopicWindow, ValuesACellCannotShowAreNamedOnOk) {
+    mode(0);
+    const std::string doc = topics_document(
+        {publish_row("a"),
+         Attrs{{"Topic", "b"}, {"Retained", "N"}, {"QoS", "1"}, {"FormatHex", "maybe"}, {"Mnemonic", "b"}}},
+        {});
+    write(state.File_MQTT_Set_Topic, doc);
+    auto w = open();
+    EXPECT_EQ(cell(*w, 0, 2, PubCol::FormatHex), "maybe");
+    EXPECT_FALSE(w->view(0)->columnShown(PubCol::FormatHex));
+    click(*w, "Btn_OK");
+    ASSERT_EQ(box_texts(), std::vector<QString>{QStringLiteral(
+                               "Error row 2, column \"Hex\": \"maybe\" is not a value of this check box: "
+                               "Y (ticked), N (not ticked) or empty")});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(bytes(state.File_MQTT_Set_Topic), doc);
+    EXPECT_EQ(w->view(0)->currentCell(), (CellPos{2, PubCol::FormatHex}));
+    EXPECT_TRUE(w->view(0)->columnShown(PubCol::FormatHex));
+    // Ticked or not, the value is one the box shows, and OK saves.
+    edit(*w, 0, 2, PubCol::FormatHex, "N");
+    click(*w, "Btn_OK");
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    // The next showing hides the column again.
+    w = open();
+    EXPECT_FALSE(w->view(0)->columnShown(PubCol::FormatHex));
+}
+
+// OK refuses an empty topic above rules: the save would end the table there and lose them.
+TEST_F(TopicWindow, OkRefusesAnEmptyTopicAboveRules) {
+    mode(1);
+    const std::string doc = topics_document(
+        {publish_row("a"), publish_row("b"), publish_row("c"), publish_row("d"), publish_row("e")}, {});
+    write(state.File_MQTT_Set_Topic, doc);
+    auto w = open();
+    w->view(0)->setCurrentCell({3, PubCol::Mnemonic});
+    click(*w, "Btn_InsRow");
+    w->view(0)->setCurrentCell({1, PubCol::Topic});
+    w->pages()->setCurrentIndex(1);
+    click(*w, "Btn_OK");
+    ASSERT_EQ(box_texts(), std::vector<QString>{QStringLiteral(
+                               "Error row 3, column \"Topic\": empty, but 3 rules stand below it: a table's "
+                               "rules end at its first row where this column is empty, so those rules would "
+                               "be lost. Fill it in or delete the row.")});
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pages()->currentIndex(), 0);
+    EXPECT_EQ(w->view(0)->currentCell(), (CellPos{3, PubCol::Topic}));
+    EXPECT_EQ(bytes(state.File_MQTT_Set_Topic), doc);
+    // Deleted again, the row leaves the rules whole.
+    fake.answers = {MessageBoxes::Answer::Yes};
+    click(*w, "Btn_DelRow");
+    click(*w, "Btn_OK");
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_NE(bytes(state.File_MQTT_Set_Topic).find("Topic=\"e\""), std::string::npos);
+}
+
 TEST_F(TopicWindow, EnterJumpsToTheNextShownColumnWhenSwitchedOn) {
     mode(0);
     auto w = open();
@@ -362,6 +461,8 @@ TEST_F(TopicWindow, DeletedPublishRowsWarnAboutShiftedAccessLinks) {
     fake.answers = {MessageBoxes::Answer::Yes, MessageBoxes::Answer::No};
     click(*w, "Btn_DelRow");
     click(*w, "Btn_OK");
+    // A shifted link sends data to another topic: Enter answers No.
+    EXPECT_EQ(fake.boxes_shown.back().kind, FakePlatform::Box::YesNoDefaultNo);
     EXPECT_EQ(fake.boxes_shown.back().text,
               QStringLiteral(
                   "1 read rule of ModbusTCPM_SetAccess.xml will then point at a different publish topic "
