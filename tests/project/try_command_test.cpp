@@ -133,14 +133,16 @@ TEST(TryCommand, ModbusReadsTheEnabledReadRules) {
 TEST(TryCommand, ModbusEveryRepeatsTheReads) {
     LoopbackModbusServer server;
     const int nobody = free_loopback_port();
-    ProjectDir project({.pargen = pargen_for_broker(1883, ""),
-                        .topics = std::nullopt,
-                        .access = access_doc({read_rule(server.port(), "Holding Register", "0", "2"),
-                                              with(read_rule(server.port(), "Holding Register", "0", "2"),
-                                                   {{"SwapWord", "Y"}}),
-                                              read_rule(server.port(), "Coil Status", "0", "3"),
-                                              read_rule(nobody, "Input Register", "0", "1")},
-                                             {})});
+    ProjectDir project(
+        {.pargen = pargen_for_broker(1883, ""),
+         .topics =
+             topics_doc({{{"Topic", "plant/t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "t"}}}, {}),
+         .access =
+             access_doc({read_rule(server.port(), "Holding Register", "0", "2"),
+                         with(read_rule(server.port(), "Holding Register", "0", "2"), {{"SwapWord", "Y"}}),
+                         read_rule(server.port(), "Coil Status", "0", "3"),
+                         read_rule(nobody, "Input Register", "0", "1")},
+                        {})});
     const std::string dir = project.dir().string();
     const std::string at = "127.0.0.1:" + std::to_string(server.port());
     struct Case {
