@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,6 +101,7 @@ ProbeDialog::~ProbeDialog() {
 }
 
 void ProbeDialog::addNote(const QString& note) {
+    notes_ += note + QLatin1Char('\n');
     M_Probe_Lines->appendPlainText(note);
 }
 
@@ -107,6 +109,8 @@ void ProbeDialog::start() {
     setModal(true);
     show();
     running_ = true;
+    if (live_)
+        Btn_Probe_Close->setText(QStringLiteral("Stop"));
     clock_.start();
     ticker_->start();
     // The lines reach the window through its event queue; Qt drops them when the window is
@@ -126,11 +130,21 @@ void ProbeDialog::showWaiting() {
     if (!running_)
         return;
     const qint64 seconds = clock_.elapsed() / 1000;
-    L_Probe_Status->setText((cancel_ ? QStringLiteral("Cancelling...") : waiting_) +
-                            QStringLiteral(" (%1 s so far)").arg(seconds));
+    L_Probe_Status->setText(
+        (cancel_ ? (live_ ? QStringLiteral("Stopping...") : QStringLiteral("Cancelling...")) : waiting_) +
+        QStringLiteral(" (%1 s so far)").arg(seconds));
 }
 
 void ProbeDialog::addLine(const QString& line) {
+    if (live_) {
+        // The view stays where the user scrolled it while its text is replaced.
+        QScrollBar* bar = M_Probe_Lines->verticalScrollBar();
+        const int at = bar->value();
+        lines_ = QStringList{line};
+        M_Probe_Lines->setPlainText(notes_ + line);
+        bar->setValue(at);
+        return;
+    }
     lines_ << line;
     M_Probe_Lines->appendPlainText(line);
     if (steps_ > 0)
@@ -181,7 +195,7 @@ void ProbeDialog::reject() {
         return;
     }
     cancel_ = true;
-    L_Probe_Status->setText(QStringLiteral("Cancelling..."));
+    L_Probe_Status->setText(live_ ? QStringLiteral("Stopping...") : QStringLiteral("Cancelling..."));
     Btn_Probe_Close->setEnabled(false);
 }
 
