@@ -34,6 +34,14 @@ QString rule_name(const RuleToTry& r) {
            (mnemonic.empty() ? QString() : QStringLiteral(" \"") + qs(mnemonic) + QStringLiteral("\""));
 }
 
+// Why there is no rule to read: a table without rules is not one whose rules are all off,
+// although every empty row shows a ticked Enable box.
+void say_nothing_to_read(TFModbus_TCP_Master_Set_Access& window) {
+    window.platform().boxes.error(&window, window.grid(0).rule_count() == 0
+                                               ? QStringLiteral("The read table has no rule.")
+                                               : QStringLiteral("No read rule is enabled."));
+}
+
 } // namespace
 
 void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
@@ -47,10 +55,7 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
     }
     std::vector<RuleToTry> rules = read_rules_to_try(read, window.texts(), all_enabled ? 0 : row);
     if (rules.empty()) {
-        // An empty row shows a ticked Enable box, yet holds no rule.
-        window.platform().boxes.error(&window, read.rule_count() == 0
-                                                   ? QStringLiteral("The read table has no rule.")
-                                                   : QStringLiteral("No read rule is enabled."));
+        say_nothing_to_read(window);
         return;
     }
     // The time-out is the saved one: the parameters are edited in their own window.
@@ -101,9 +106,7 @@ void poll_rules(TFModbus_TCP_Master_Set_Access& window, std::chrono::millisecond
     const Grid& read = window.grid(0);
     std::vector<RuleToTry> rules = read_rules_to_try(read, window.texts(), 0);
     if (rules.empty()) {
-        window.platform().boxes.error(&window, read.rule_count() == 0
-                                                   ? QStringLiteral("The read table has no rule.")
-                                                   : QStringLiteral("No read rule is enabled."));
+        say_nothing_to_read(window);
         return;
     }
     const AdjustedValue configured = read_modbus_timeout(window.state().File_ParGen);

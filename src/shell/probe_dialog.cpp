@@ -58,17 +58,10 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
     // window breaks anywhere rather than run off its edge.
     M_Probe_Lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     M_Probe_Lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QWidget* P_Button = button_bar(this, "P_Bottom", Bottom_Panel_Height,
-                                   {{&Btn_Probe_Copy, "Btn_Probe_Copy", 0, Button_Width, Button_Height},
-                                    {&Btn_Probe_Close, "Btn_Probe_Close", 0, Button_Width, Button_Height}});
-    // The buttons keep to the right edge as the window is resized.
-    auto* bar = new QHBoxLayout(P_Button);
-    bar->setContentsMargins(8, 0, 12, 0);
-    bar->addStretch(1);
-    for (QPushButton* button : {Btn_Probe_Copy, Btn_Probe_Close}) {
-        button->setFixedSize(Button_Width, Button_Height);
-        bar->addWidget(button);
-    }
+    QWidget* P_Button =
+        right_button_bar(this, "P_Bottom", Bottom_Panel_Height,
+                         {{&Btn_Probe_Copy, "Btn_Probe_Copy"}, {&Btn_Probe_Close, "Btn_Probe_Close"}},
+                         Button_Width, Button_Height);
     Btn_Probe_Copy->setText(QStringLiteral("Copy"));
     Btn_Probe_Copy->setToolTip(QStringLiteral("Copy the selected results, or all of them"));
     connect(Btn_Probe_Copy, &QPushButton::clicked, this, &ProbeDialog::copyResults);

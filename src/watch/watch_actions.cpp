@@ -18,9 +18,9 @@ void add_watch_actions(TFMQTT_Set_Topic& window) {
 void offer_watch(QWidget* parent, const std::filesystem::path& project, Platform platform) {
     if (project.empty())
         return;
-    if (platform.boxes.yesNoDefaultNo(parent, QStringLiteral("Watch the gateway's topics on its broker now, to see "
-                                                             "that every configured topic arrives?")) ==
-        MessageBoxes::Answer::Yes)
+    if (platform.boxes.yesNoDefaultNo(
+            parent, QStringLiteral("Watch the gateway's topics on its broker now, to see "
+                                   "that every configured topic arrives?")) == MessageBoxes::Answer::Yes)
         open_watch(parent, project, platform);
 }
 

@@ -9,8 +9,9 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr const char* Headers[WatchTableModel::Count] = {"Row",      "State",    "Messages", "Since last",   "Mean interval",
-                                                         "Expected", "Mnemonic", "Topic",    "Last payload", "Keywords"};
+constexpr const char* Headers[WatchTableModel::Count] = {
+    "Row",      "State",    "Messages", "Since last",   "Mean interval",
+    "Expected", "Mnemonic", "Topic",    "Last payload", "Keywords"};
 
 QString keyword_cell(const std::vector<KeywordShown>& keywords) {
     QStringList parts;
@@ -88,7 +89,8 @@ QString WatchTableModel::cell(const Line& line, int column) const {
     case Topic:
         return qs(s.topic);
     case Payload:
-        return s.retained_only ? QStringLiteral("(retained from before) ") + qs(s.last_payload) : qs(s.last_payload);
+        return s.retained_only ? QStringLiteral("(retained from before) ") + qs(s.last_payload)
+                               : qs(s.last_payload);
     case Keywords:
         return keyword_cell(s.keywords);
     default:
@@ -106,7 +108,9 @@ QVariant WatchTableModel::sortKey(const Line& line, int column) const {
     case Messages:
         return line.unexpected ? qlonglong(line.topic.messages) : qlonglong(s.messages);
     case SinceLast:
-        return !line.unexpected && s.last_at ? qlonglong(duration_cast<milliseconds>(now_ - *s.last_at).count()) : None;
+        return !line.unexpected && s.last_at
+                   ? qlonglong(duration_cast<milliseconds>(now_ - *s.last_at).count())
+                   : None;
     case Mean:
         return !line.unexpected && s.mean_interval ? qlonglong(s.mean_interval->count()) : None;
     case Expected:
@@ -131,7 +135,8 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ToolTipRole:
         if (line.unexpected)
-            return QStringLiteral("A topic under the project's first level that no row of the project expects");
+            return QStringLiteral(
+                "A topic under the project's first level that no row of the project expects");
         if (index.column() == State || index.column() == Expected) {
             const WatchRowStatus& s = line.status;
             return qs(s.note.empty() ? s.expected_basis : s.note);

@@ -18,7 +18,19 @@ class WatchTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Row, State, Messages, SinceLast, Mean, Expected, Mnemonic, Topic, Payload, Keywords, Count };
+    enum Column {
+        Row,
+        State,
+        Messages,
+        SinceLast,
+        Mean,
+        Expected,
+        Mnemonic,
+        Topic,
+        Payload,
+        Keywords,
+        Count
+    };
     /// The role by which the table sorts: numbers where a column holds numbers.
     static constexpr int SortRole = Qt::UserRole;
 

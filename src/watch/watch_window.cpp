@@ -54,8 +54,8 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     : QDialog(parent), plan_(std::move(plan)), platform_(platform) {
     setObjectName(QStringLiteral("FWatch"));
     setWindowTitle(QStringLiteral("Watch the broker"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     apply_window_style(this);
     resize(Client_Width, Client_Height);
     setMinimumSize(Least_Width, Least_Height);
@@ -113,9 +113,9 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     auto* subscribe_page = new QWidget(this);
     TW_Watch_Subscribe = new QTableWidget(static_cast<int>(plan_->subscribe.size()), 5, subscribe_page);
     TW_Watch_Subscribe->setObjectName(QStringLiteral("TW_Watch_Subscribe"));
-    TW_Watch_Subscribe->setHorizontalHeaderLabels(
-        {QStringLiteral("Row"), QStringLiteral("Mnemonic"), QStringLiteral("Topic"), QStringLiteral("QoS"),
-         QStringLiteral("Reaches")});
+    TW_Watch_Subscribe->setHorizontalHeaderLabels({QStringLiteral("Row"), QStringLiteral("Mnemonic"),
+                                                   QStringLiteral("Topic"), QStringLiteral("QoS"),
+                                                   QStringLiteral("Reaches")});
     TW_Watch_Subscribe->setSelectionBehavior(QAbstractItemView::SelectRows);
     TW_Watch_Subscribe->setSelectionMode(QAbstractItemView::SingleSelection);
     TW_Watch_Subscribe->verticalHeader()->hide();
@@ -128,7 +128,8 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
         QStringList reaches;
         for (const WriteTarget& t : s.targets)
             reaches << qs(t.text);
-        const QString reach = !s.subscribed ? QStringLiteral("not subscribed by the gateway in this working mode")
+        const QString reach = !s.subscribed
+                                  ? QStringLiteral("not subscribed by the gateway in this working mode")
                               : reaches.isEmpty() ? qs(s.no_target)
                                                   : reaches.join(QStringLiteral("; "));
         const QString cells[] = {QString::number(s.row), qs(s.mnemonic), qs(payload_text(s.topic)),
@@ -181,16 +182,9 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     splitter->setStretchFactor(1, 1);
 
     QWidget* P_Button =
-        button_bar(this, "P_Bottom", Bottom_Panel_Height,
-                   {{&Btn_Watch_SaveLog, "Btn_Watch_SaveLog", 0, Button_Width, Button_Height},
-                    {&Btn_Watch_Close, "Btn_Watch_Close", 0, Button_Width, Button_Height}});
-    auto* bar = new QHBoxLayout(P_Button);
-    bar->setContentsMargins(8, 0, 12, 0);
-    bar->addStretch(1);
-    for (QPushButton* button : {Btn_Watch_SaveLog, Btn_Watch_Close}) {
-        button->setFixedSize(Button_Width, Button_Height);
-        bar->addWidget(button);
-    }
+        right_button_bar(this, "P_Bottom", Bottom_Panel_Height,
+                         {{&Btn_Watch_SaveLog, "Btn_Watch_SaveLog"}, {&Btn_Watch_Close, "Btn_Watch_Close"}},
+                         Button_Width, Button_Height);
     Btn_Watch_SaveLog->setText(QStringLiteral("Save log..."));
     Btn_Watch_SaveLog->setToolTip(QStringLiteral("Write every message so far to a CSV file"));
     connect(Btn_Watch_SaveLog, &QPushButton::clicked, this, &TFWatch::saveLog);
@@ -265,12 +259,13 @@ QString TFWatch::statusText() const {
     return QStringLiteral("%1 of %2 topics live, %3 messages, MQTT %4; watching for %5")
         .arg(s.live)
         .arg(s.counted)
-        .arg(s.messages + [&] {
-            std::uint64_t n = s.unexpected_not_listed;
-            for (const UnexpectedTopic& t : s.unexpected)
-                n += t.messages;
-            return n;
-        }())
+        .arg(s.messages +
+             [&] {
+                 std::uint64_t n = s.unexpected_not_listed;
+                 for (const UnexpectedTopic& t : s.unexpected)
+                     n += t.messages;
+                 return n;
+             }())
         .arg(s.protocol == 5 ? QStringLiteral("5") : QStringLiteral("3.1.1"))
         .arg(qs(tenths(s.watched)));
 }
@@ -283,8 +278,9 @@ void TFWatch::finished() {
     const WatchSummary summary = run_->summary();
     const QString lines = joined(summary_lines(summary));
     M_Watch_Lines->appendPlainText(lines);
-    L_Watch_Status->setText(summary.failure.empty() ? QStringLiteral("The watch has ended. ") + statusText()
-                                                    : QStringLiteral("The watch has ended: ") + qs(summary.failure));
+    L_Watch_Status->setText(summary.failure.empty()
+                                ? QStringLiteral("The watch has ended. ") + statusText()
+                                : QStringLiteral("The watch has ended: ") + qs(summary.failure));
     // The send stays: it connects on its own.
     if (!sending_)
         batch_timer_->stop();
@@ -298,8 +294,9 @@ void TFWatch::saveLog() {
     const std::string stamp = iso8601_local(std::chrono::system_clock::now());
     std::string name = "watch-" + stamp.substr(0, 19) + ".csv";
     std::replace(name.begin(), name.end(), ':', '-');
-    const QString chosen = platform_.files.saveFile(this, QStringLiteral("Save log"), path_qs(plan_->project / name),
-                                                    QStringLiteral("CSV files (*.csv)"));
+    const QString chosen =
+        platform_.files.saveFile(this, QStringLiteral("Save log"), path_qs(plan_->project / name),
+                                 QStringLiteral("CSV files (*.csv)"));
     if (chosen.isEmpty())
         return;
     if (const Status saved = run_->saveLog(to_path(chosen)); !saved) {
@@ -319,7 +316,8 @@ int TFWatch::currentSubscribeRow() const {
 
 bool TFWatch::sendTestValue(int row) {
     if (sending_) {
-        platform_.boxes.error(this, QStringLiteral("A test value is still on its way; wait for its read-back."));
+        platform_.boxes.error(this,
+                              QStringLiteral("A test value is still on its way; wait for its read-back."));
         return false;
     }
     if (row == 0) {
@@ -344,10 +342,11 @@ bool TFWatch::sendTestValue(int row) {
     if (sender_.joinable())
         sender_.join();
     sender_ = std::thread([this, plan = *send] {
-        send_test_value(*plan_, plan, platform_.probes, ProbeControl{&cancel_}, [this](const std::string& line) {
-            std::lock_guard<std::mutex> hold(lines_lock_);
-            pending_lines_.push_back("send: " + line);
-        });
+        send_test_value(*plan_, plan, platform_.probes, ProbeControl{&cancel_},
+                        [this](const std::string& line) {
+                            std::lock_guard<std::mutex> hold(lines_lock_);
+                            pending_lines_.push_back("send: " + line);
+                        });
         send_done_ = true;
     });
     return true;
@@ -379,7 +378,8 @@ void TFWatch::reject() {
 TFWatch* open_watch(QWidget* parent, const std::filesystem::path& project, Platform platform) {
     Result<WatchPlan> plan = load_watch_plan(project);
     if (!plan) {
-        platform.boxes.error(parent, QStringLiteral("The project cannot be watched: ") + qs(plan.error().message));
+        platform.boxes.error(parent,
+                             QStringLiteral("The project cannot be watched: ") + qs(plan.error().message));
         return nullptr;
     }
     if (plan->rows.empty()) {

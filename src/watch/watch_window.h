@@ -1,9 +1,9 @@
 #pragma once
 
 #include "shell/platform.h"
-#include "watch/watch_table_model.h"
 #include "watch/watch_plan.h"
 #include "watch/watch_run.h"
+#include "watch/watch_table_model.h"
 
 #include <QDialog>
 #include <atomic>

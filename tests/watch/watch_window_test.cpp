@@ -26,15 +26,17 @@ class WatchWindow : public ::testing::Test {
 protected:
     WatchWindow()
         : dir({.pargen = watch_pargen(1, 1883),
-               .topics = topics_doc({publish_row("plant/live", "Y", "100"), publish_row("plant/silent", "Y", "100"),
-                                     publish_row("plant/change", "N", "", "Y")},
-                                    {subscribe_row("plant/cmd", "0", "2", R"({"set":$VALUE$})")})}) {}
+               .topics =
+                   topics_doc({publish_row("plant/live", "Y", "100"), publish_row("plant/silent", "Y", "100"),
+                               publish_row("plant/change", "N", "", "Y")},
+                              {subscribe_row("plant/cmd", "0", "2", R"({"set":$VALUE$})")})}) {}
 
     // The state column of the table's line of row `row`.
     QString state(TFWatch& w, int row) const {
         WatchTableModel* m = w.model();
         for (int i = 0; i < m->rowCount(); ++i)
-            if (m->data(m->index(i, WatchTableModel::Row), Qt::DisplayRole).toString() == QString::number(row))
+            if (m->data(m->index(i, WatchTableModel::Row), Qt::DisplayRole).toString() ==
+                QString::number(row))
                 return m->data(m->index(i, WatchTableModel::State), Qt::DisplayRole).toString();
         return {};
     }
@@ -74,7 +76,8 @@ TEST_F(WatchWindow, ShowsTheTopicsLiveAndCloseEndsTheConnection) {
     EXPECT_EQ(m->data(m->index(1, WatchTableModel::Topic), Qt::BackgroundRole).value<QColor>(),
               WatchTableModel::stateColour(WatchState::Silent));
     EXPECT_TRUE(w->status()->text().startsWith("1 of 3 topics live")) << w->status()->text().toStdString();
-    EXPECT_TRUE(w->linesText().contains("row 2 \"m-plant/silent\" plant/silent: silent")) << w->linesText().toStdString();
+    EXPECT_TRUE(w->linesText().contains("row 2 \"m-plant/silent\" plant/silent: silent"))
+        << w->linesText().toStdString();
 
     // Most messages first; then only what the filter names.
     w->table()->sortByColumn(WatchTableModel::Messages, Qt::DescendingOrder);
@@ -100,7 +103,7 @@ TEST_F(WatchWindow, ShowsTheTopicsLiveAndCloseEndsTheConnection) {
     w->closeButton()->click();
     EXPECT_FALSE(broker.anyConnected());
     EXPECT_FALSE(w->running());
-    EXPECT_TRUE(broker.publications().empty()); // the watch never publishes
+    EXPECT_TRUE(broker.publications().empty());           // the watch never publishes
     EXPECT_TRUE(wait_for([&] { return open.isNull(); })); // the window goes with its connection
 }
 
