@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
+    // A broker delivers a topic that begins with "$" through no wildcard filter, so the watch
+    // never receives one for a row with keywords; such topics are left out here.
+    if (lines[2].starts_with('$'))
+        return 0;
     kt::WatchPlan plan;
     kt::WatchRow row;
     row.row = 1;
