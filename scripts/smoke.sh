@@ -297,9 +297,9 @@ click_at "$MAIN" 165 262
 W=$(wait_window "$ACCESS_TITLE")
 xdotool mousemove --window "$W" 400 160 click 3
 sleep 0.5
-# The read grid's menu ends with "Data map..." and the two test reads; Up from the menu's top
-# goes round to its last entry.
-xdotool key --clearmodifiers Up Up Up Return
+# The read grid's menu ends with "Data map...", the two test reads and the poll; Up from the
+# menu's top goes round to its last entry.
+xdotool key --clearmodifiers Up Up Up Up Return
 MAP=$(wait_window "$MAP_TITLE")
 read -r MAP_WIDTH MAP_HEIGHT < <(window_size "$MAP")
 save_map "$MAP" "$WORK/fitted.svg"
