@@ -59,8 +59,8 @@ void BM_WatchKeepsUp(benchmark::State& state) {
         const std::filesystem::path out = project.dir() / "watch.out";
         const std::filesystem::path log = project.dir() / "watch.csv";
         const Clock::time_point spawned = Clock::now();
-        const pid_t watch = spawn_program({KT_TOOL_PATH, "watch", project.dir().string(), "--seconds", "60", "--log", log.string()},
-                                          out);
+        const pid_t watch = spawn_program(
+            {KT_TOOL_PATH, "watch", project.dir().string(), "--seconds", "60", "--log", log.string()}, out);
         for (int i = 0; i < 200 && file_text(out).find("watching ") == std::string::npos; ++i)
             std::this_thread::sleep_for(milliseconds{10});
 
@@ -106,12 +106,13 @@ void BM_WatchKeepsUp(benchmark::State& state) {
         state.counters["cpu_s"] = cpu_s;
         state.counters["cpu_share_of_core"] = cpu_s / watched_s;
         state.counters["watch_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        state.counters["summary_wait_s"] =
-            std::chrono::duration<double>(Clock::now() - waited).count();
+        state.counters["summary_wait_s"] = std::chrono::duration<double>(Clock::now() - waited).count();
         const std::string said = file_text(out);
         const std::string live = "1024 of 1024 topics live";
         if (said.find(live) == std::string::npos)
-            state.SkipWithError(("the watch did not find every topic live:\n" + said.substr(said.size() > 2000 ? said.size() - 2000 : 0)).c_str());
+            state.SkipWithError(("the watch did not find every topic live:\n" +
+                                 said.substr(said.size() > 2000 ? said.size() - 2000 : 0))
+                                    .c_str());
     }
 }
 BENCHMARK(BM_WatchKeepsUp)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
