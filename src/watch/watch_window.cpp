@@ -106,6 +106,8 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     TV_Watch->setWordWrap(false);
     for (int c = WatchTableModel::Row; c <= WatchTableModel::Expected; ++c)
         TV_Watch->setColumnWidth(c, c == WatchTableModel::Row ? 44 : 82);
+    // "not in the project" and "not subscribed" are read whole.
+    TV_Watch->setColumnWidth(WatchTableModel::State, 120);
     TV_Watch->setColumnWidth(WatchTableModel::Topic, 200);
     TV_Watch->setColumnWidth(WatchTableModel::Payload, 200);
 
