@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 declare -A floor=(
     [app]=5 [cli]=5
-    [project]=4 [update]=4
+    [project]=4 [update]=4 [watch]=4
     [exchange]=3 [data_map]=3 [image]=3
     [params]=2 [tables]=2
     [shell]=1 [net]=1

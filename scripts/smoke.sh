@@ -297,9 +297,9 @@ click_at "$MAIN" 165 262
 W=$(wait_window "$ACCESS_TITLE")
 xdotool mousemove --window "$W" 400 160 click 3
 sleep 0.5
-# The read grid's menu ends with "Data map..." and the two test reads; Up from the menu's top
-# goes round to its last entry.
-xdotool key --clearmodifiers Up Up Up Return
+# The read grid's menu ends with "Data map...", the two test reads and the poll; Up from the
+# menu's top goes round to its last entry.
+xdotool key --clearmodifiers Up Up Up Up Return
 MAP=$(wait_window "$MAP_TITLE")
 read -r MAP_WIDTH MAP_HEIGHT < <(window_size "$MAP")
 save_map "$MAP" "$WORK/fitted.svg"
@@ -387,6 +387,12 @@ for way in "${CLOSE_WAYS[@]}"; do
         [ -z "$box" ] || press "$box" Return
         fail "round $round: the updater did not run (a message box was shown: ${box:-no})"
     fi
+    # After the updater the watch of the gateway is offered; Enter takes the question's default,
+    # No, and opens no connection.
+    OFFER=$(wait_window "$BOX_TITLE")
+    press "$OFFER" Return
+    wait_gone "$OFFER" "the offer to watch the broker"
+    has_window "Watch the broker" && fail "round $round: Enter on the offer opened the watch"
     # The configurator waits for the updater to end before it takes input again.
     sleep 0.3
     is_viewable "$W" || fail "round $round: the update window closed by itself"
@@ -403,7 +409,7 @@ for way in "${CLOSE_WAYS[@]}"; do
     esac
     wait_gone "$W" "$UPDATE_TITLE"
     main_answers
-    step "Update Device UDP -> Execute Update Firmware ran the updater, $way closed the window; the main window answers (round $round)"
+    step "Update Device UDP -> Execute Update Firmware ran the updater, Enter declined the offered watch, $way closed the window; the main window answers (round $round)"
 done
 [ "$(grep -c 127.0.0.1 "$PROJECT_DIR/Update_Log.csv" 2>/dev/null)" = "${#CLOSE_WAYS[@]}" ] ||
     fail "Update_Log.csv does not record each hand-off"

@@ -14,6 +14,7 @@
 #include "tables/template_window.h"
 #include "tables/topic_window.h"
 #include "update/boot_window.h"
+#include "watch/watch_actions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
             return main_window.Start_Program(program, arguments, false, folder);
         },
         &main_window);
+    // After the hand-off the gateway can be watched on its broker.
+    boot->setAfterHandOff([boot, &main_window, &desktop] {
+        kt::offer_watch(boot, main_window.state().Path_Conf, desktop.platform());
+    });
     auto* topic_template = new kt::TFTopicTemplate(main_window.texts(), desktop.platform(), &main_window);
     mqtt_set_topic->setTemplateWindow(topic_template);
     auto* modbus_set_access = new kt::TFModbus_TCP_Master_Set_Access(

@@ -5,12 +5,14 @@
 #include "project/test_read_actions.h"
 #include "tables/access_window.h"
 #include "tables/topic_window.h"
+#include "watch/watch_actions.h"
 
 namespace kt {
 
 void add_table_menus(TFMQTT_Set_Topic& topics, TFModbus_TCP_Master_Set_Access& access) {
     add_exchange_actions(topics);
     add_data_map_actions(topics);
+    add_watch_actions(topics);
     add_exchange_actions(access);
     add_data_map_actions(access);
     add_test_read_actions(access);

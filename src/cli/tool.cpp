@@ -11,6 +11,7 @@
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "update/history_command.h"
+#include "watch/watch_command.h"
 
 #include <algorithm>
 #include <new>
@@ -98,7 +99,9 @@ constexpr Command commands[] = {
      "the topic links); with --svg FILE it also draws the map of the bytes in use as an SVG\n"
      "picture, each rule and topic labelled, with the findings below it",
      cmd_map},
-    {"try", "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N]",
+    {"try",
+     "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N] [--every SECONDS] [--count "
+     "K]",
      "try the project against the real broker or Modbus devices\n"
      "'try mqtt' connects once to the configured broker with the project's settings (TLS files,\n"
      "user name and password, MQTT 3.1.1 as the gateway), as client identifier the configured one\n"
@@ -110,10 +113,37 @@ constexpr Command commands[] = {
      "read rule once from its device (with --rule N only the rule of row N), one device at a time\n"
      "with the project's Modbus time-out, and prints one line a rule: the values (registers in\n"
      "decimal and hex after swap and swap word, status bits as 0/1) or the failure in words; exit 0\n"
-     "when every rule was read; a rule that 'check' refuses is not tried. A value the test uses\n"
-     "otherwise than configured (a keep-alive below 5 s, a time-out of 0) is said in a note. Write\n"
-     "rules are never executed. Only the addresses the project names are contacted",
+     "when every rule was read; a rule that 'check' refuses is not tried. With --every SECONDS\n"
+     "(0.1 to 3600) it reads them again and again, one request at a time, a round every SECONDS (K\n"
+     "rounds with --count K, else until Ctrl+C), and shows per rule the response time (last, mean,\n"
+     "worst), the errors so far and the values as unsigned, signed and hex, each register pair as a\n"
+     "32-bit integer and a float after the rule's swaps; exit 0 when every read was answered. A value\n"
+     "the test uses otherwise than configured (a keep-alive below 5 s, a time-out of 0) is said in a\n"
+     "note. Write rules are never executed. Only the addresses the project names are contacted",
      cmd_try},
+    {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv]",
+     "watch the running gateway's topics on its broker\n"
+     "connects to the project's broker with its settings and TLS files (as client identifier the\n"
+     "configured one with \"-watch\", a clean session, no will, nothing published; MQTT 5 where the\n"
+     "broker speaks it, else 3.1.1), subscribes to every publish topic of the project (a keyword that\n"
+     "stands for a topic level as \"+\") and to the first level of each, and shows per topic the\n"
+     "messages, the last payload (with the text of each keyword of its template), the time since the\n"
+     "last one, the mean interval and the interval the project expects, and its state: waiting,\n"
+     "live, late (no message for three expected intervals) or silent (none since the start after\n"
+     "three). A line per change of state while it runs; at the end (after --seconds N, Ctrl+C or\n"
+     "SIGTERM) the table of topics and a summary, with what arrived that no topic expects. --log\n"
+     "FILE.csv keeps every message (local time with its offset, topic, row, payload as text or hex).\n"
+     "Exit 0 only when every publish topic the gateway sends was live and the connection held",
+     cmd_watch},
+    {"send", "send PROJECT_DIR --row N VALUE [--retain] [--yes]",
+     "send one test value down a subscribe topic\n"
+     "prints the message for subscribe row N (its template with VALUE in place of $VALUE$ and of\n"
+     "each @ marker, its topic and QoS, not retained unless --retain) and the write rule, device and\n"
+     "register the data map says it reaches; sends it only with --yes (as client identifier the\n"
+     "configured one with \"-send\"), exactly once. Where a write rule takes the value, its target is\n"
+     "read (function 1 or 3, never written) before and two poll times after, and the output says\n"
+     "whether the device's value changed and to what. Exit 0 when the message was sent",
+     cmd_send},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"
      "with --language, the table after loading FILE over the built-in English texts",

@@ -416,6 +416,26 @@ DataMap make_data_map(const MapTables& tables) {
     return map;
 }
 
+std::vector<MapReach> rows_reached(const DataMap& map, MapOwner filler) {
+    std::vector<MapReach> reached;
+    for (const MapEntry& f : map.entries) {
+        if (f.owner != filler || !f.fills)
+            continue;
+        for (const MapEntry& e : map.entries) {
+            if (e.fills || e.array != f.array || e.range.last_bit < f.range.first_bit ||
+                e.range.first_bit > f.range.last_bit)
+                continue;
+            reached.push_back({e.owner,
+                               e.range,
+                               {std::max(e.range.first_bit, f.range.first_bit),
+                                std::min(e.range.last_bit, f.range.last_bit)}});
+        }
+    }
+    std::sort(reached.begin(), reached.end(),
+              [](const MapReach& a, const MapReach& b) { return a.owner < b.owner; });
+    return reached;
+}
+
 Result<AccessDocument> load_access_rules(const fs::path& path) {
     Result<AccessDocument> access = load_access_document(path);
     if (!access)

@@ -98,6 +98,18 @@ struct MapTables {
 /// subscribe topics and write rules are left out, as the compile leaves them.
 DataMap make_data_map(const MapTables& tables);
 
+/// A rule that takes bits another row fills, and which of its bits those are.
+struct MapReach {
+    MapOwner owner;   ///< the rule that takes them (a write rule, or a publish topic)
+    DataRange range;  ///< all that it takes
+    DataRange shared; ///< the part of it that the filling row fills
+};
+
+/// The rows that take what the row `filler` (a read rule or a subscribe topic) fills in its
+/// array, in the order of their tables' rows: the write rules a subscribe topic reaches, the
+/// publish topics a read rule feeds. Empty when the row is not in the map.
+std::vector<MapReach> rows_reached(const DataMap& map, MapOwner filler);
+
 /// Reads "ModbusTCPM_SetAccess.xml" as the map takes it: each read rule's topic column holding
 /// its stored "Index_Topic", as the compile reads it. A missing file gives no rules.
 Result<AccessDocument> load_access_rules(const std::filesystem::path& path);

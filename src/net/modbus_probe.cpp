@@ -165,6 +165,7 @@ ModbusReadResult read_rule_once(const ModbusReadRule& rule, std::chrono::millise
     ModbusReadResult result;
     const auto n = static_cast<std::size_t>(rule.points);
     int got = -1;
+    const auto asked = std::chrono::steady_clock::now();
     if (bits) {
         std::vector<std::uint8_t> read(n);
         got = rule.data == ModbusData::CoilStatus
@@ -180,6 +181,8 @@ ModbusReadResult read_rule_once(const ModbusReadRule& rule, std::chrono::millise
     }
     if (got == -1)
         return failed(read_failure(errno, timeout));
+    result.response =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked);
     if (got != rule.points)
         return failed("the answer holds " + std::to_string(got) + " points instead of " +
                       std::to_string(rule.points));
@@ -196,14 +199,19 @@ std::string result_line(const ModbusReadRule& rule, const ModbusReadResult& resu
             ", " + std::to_string(rule.points) + (rule.points == 1 ? " point" : " points") + "): ";
     if (!result.ok)
         return line + "failed: " + result.failure;
-    const bool bits = rule.data == ModbusData::CoilStatus || rule.data == ModbusData::InputStatus;
-    for (std::size_t i = 0; i < result.values.size(); ++i) {
+    return line + values_text(rule.data, result.values);
+}
+
+std::string values_text(ModbusData data, const std::vector<std::uint16_t>& values) {
+    const bool bits = data == ModbusData::CoilStatus || data == ModbusData::InputStatus;
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
-            line += bits ? " " : ", ";
-        line += bits ? std::to_string(result.values[i] ? 1 : 0)
-                     : std::to_string(result.values[i]) + " (" + hex4(result.values[i]) + ")";
+            text += bits ? " " : ", ";
+        text += bits ? std::to_string(values[i] ? 1 : 0)
+                     : std::to_string(values[i]) + " (" + hex4(values[i]) + ")";
     }
-    return line;
+    return text;
 }
 
 } // namespace kt

@@ -34,6 +34,8 @@ struct ModbusReadResult {
     bool ok = false;
     std::vector<std::uint16_t> values; ///< registers after the swaps, or bits as 0/1
     std::string failure;               ///< in words, when not ok
+    /// From the request to its answer (the connection left out), when the device answered.
+    std::chrono::microseconds response{0};
 };
 
 /// The time-out of one request the test read uses: the configured one in milliseconds, but at
@@ -52,6 +54,10 @@ std::vector<std::uint16_t> apply_swaps(std::vector<std::uint16_t> registers, boo
 /// The rule and its result on one line: "rule 3 (10.0.0.5:502, slave 1, Holding Register 100,
 /// 2 points): 258 (0x0102), 772 (0x0304)" or "...: failed: time-out, no answer within 1000 ms".
 std::string result_line(const ModbusReadRule& rule, const ModbusReadResult& result);
+
+/// The values of a read as the result line shows them: registers in decimal and hex
+/// ("258 (0x0102), 772 (0x0304)"), status bits as 0/1 ("1 0 1").
+std::string values_text(ModbusData data, const std::vector<std::uint16_t>& values);
 
 /// The type's name as the table lists it.
 const char* data_name(ModbusData data);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <mutex>
 #include <netdb.h>
 #include <openssl/err.h>
@@ -298,21 +299,47 @@ std::string alert_text(int alert, bool client_auth) {
     }
 }
 
+// The broker's refusal of a connection: the return codes of MQTT 3.1.1 (1 to 5) and the reason
+// codes of MQTT 5 (from 0x80).
 std::string connack_text(int rc) {
+    const std::string refused = "the broker refused the connection: ";
     switch (rc) {
     case 1:
-        return "the broker refused the connection: unacceptable protocol version";
+    case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION:
+        return refused + "unacceptable protocol version";
     case 2:
-        return "the broker refused the connection: identifier rejected";
+    case MQTT_RC_CLIENTID_NOT_VALID:
+        return refused + "identifier rejected";
     case 3:
-        return "the broker refused the connection: server unavailable";
+    case MQTT_RC_SERVER_UNAVAILABLE:
+        return refused + "server unavailable";
     case 4:
-        return "the broker refused the connection: bad user name or password";
+    case MQTT_RC_BAD_USERNAME_OR_PASSWORD:
+        return refused + "bad user name or password";
     case 5:
-        return "the broker refused the connection: not authorised";
+    case MQTT_RC_NOT_AUTHORIZED:
+        return refused + "not authorised";
+    case MQTT_RC_SERVER_BUSY:
+        return refused + "server busy";
+    case MQTT_RC_BANNED:
+        return refused + "this client is banned";
+    case MQTT_RC_BAD_AUTHENTICATION_METHOD:
+        return refused + "bad authentication method";
+    case MQTT_RC_QUOTA_EXCEEDED:
+        return refused + "quota exceeded";
+    case MQTT_RC_CONNECTION_RATE_EXCEEDED:
+        return refused + "too many connections in a short time";
+    case MQTT_RC_USE_ANOTHER_SERVER:
+    case MQTT_RC_SERVER_MOVED:
+        return refused + "the broker sends its clients to another server";
     default:
         return "the broker refused the connection (code " + std::to_string(rc) + ")";
     }
+}
+
+// A broker that does not speak MQTT 5 answers its CONNECT with the refusal of the version.
+bool version_refused(int rc) {
+    return rc == 1 || rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION;
 }
 
 // ---- libmosquitto
@@ -413,17 +440,26 @@ bool tcp_connected(mosquitto* m) {
 struct MqttClient::State {
     MqttSettings settings;
     std::string client_id;
+    MqttVersion version = MqttVersion::V311;
+    int protocol = MQTT_PROTOCOL_V311;
     MessageHandler on_message;
     MosqPtr mosq;
     SslCtxPtr ctx;
     TlsState tls;
     bool answered = false;
     int connack = -1;
+    bool subscription_ids = false; ///< the broker allows subscription identifiers
     bool connected = false;
     Clock::time_point connected_at;
     std::optional<MqttLoss> loss;
+    std::optional<int> disconnect_reason; ///< the reason code of the broker's DISCONNECT
     std::vector<MqttSubscription>* subscriptions = nullptr;
     std::map<int, std::size_t> awaited; ///< SUBSCRIBE message id -> filter
+    int next_subscription_id = 1;
+    std::vector<int> message_ids; ///< the subscription identifiers of the message at hand
+    /// The reason code of each publication that has left (QoS 0) or was acknowledged, by its
+    /// message id; a QoS 0 message can leave within the call that publishes it.
+    std::map<int, int> published;
 
     void lose(int rc, int error);
 };
@@ -434,72 +470,191 @@ MqttClient::State* client_of(void* user) {
     return static_cast<MqttClient::State*>(user);
 }
 
-void on_connect(mosquitto*, void* user, int rc) {
+void on_connect(mosquitto*, void* user, int rc, int, const mosquitto_property* props) {
     MqttClient::State* s = client_of(user);
     s->answered = true;
     s->connack = rc;
+    // A broker allows subscription identifiers unless its CONNACK says otherwise.
+    std::uint8_t available = 1;
+    if (s->protocol == MQTT_PROTOCOL_V5 && props)
+        mosquitto_property_read_byte(props, MQTT_PROP_SUBSCRIPTION_ID_AVAILABLE, &available, false);
+    s->subscription_ids = s->protocol == MQTT_PROTOCOL_V5 && available != 0;
 }
 
-void on_message(mosquitto*, void* user, const mosquitto_message* message) {
+void on_disconnect(mosquitto*, void* user, int rc, const mosquitto_property*) {
     MqttClient::State* s = client_of(user);
-    if (s->on_message && message && message->topic)
-        s->on_message(message->topic,
-                      std::string_view(static_cast<const char*>(message->payload),
-                                       message->payload ? static_cast<std::size_t>(message->payloadlen) : 0));
+    // Under MQTT 5 a broker's DISCONNECT carries its reason; libmosquitto's own codes (a lost
+    // connection, a DISCONNECT of ours) are below 0x80.
+    if (s->protocol == MQTT_PROTOCOL_V5 && rc >= MQTT_RC_UNSPECIFIED && s->connected)
+        s->disconnect_reason = rc;
 }
 
-void on_subscribe(mosquitto*, void* user, int mid, int count, const int* granted) {
+void on_message(mosquitto*, void* user, const mosquitto_message* message, const mosquitto_property* props) {
+    MqttClient::State* s = client_of(user);
+    if (!s->on_message || !message || !message->topic)
+        return;
+    s->message_ids.clear();
+    std::uint32_t id = 0;
+    bool more = false;
+    for (const mosquitto_property* p = props;
+         (p = mosquitto_property_read_varint(p, MQTT_PROP_SUBSCRIPTION_IDENTIFIER, &id, more)) != nullptr;
+         more = true)
+        s->message_ids.push_back(static_cast<int>(id));
+    MqttMessage m;
+    m.topic = message->topic;
+    m.payload = std::string_view(static_cast<const char*>(message->payload),
+                                 message->payload ? static_cast<std::size_t>(message->payloadlen) : 0);
+    m.qos = message->qos;
+    m.retained = message->retain;
+    m.subscriptions = s->message_ids;
+    s->on_message(m);
+}
+
+// Why a broker refused a subscription; MQTT 3.1.1 answers every refusal with 0x80 and no reason.
+std::string suback_refusal(int code) {
+    switch (code) {
+    case MQTT_RC_NOT_AUTHORIZED:
+        return "the broker refused it: not authorised (its access rules do not allow this client to read it)";
+    case MQTT_RC_TOPIC_FILTER_INVALID:
+        return "the broker refused it: the broker takes it for no valid topic filter";
+    case MQTT_RC_QUOTA_EXCEEDED:
+        return "the broker refused it: a quota of the broker is exceeded";
+    case MQTT_RC_WILDCARD_SUBS_NOT_SUPPORTED:
+        return "the broker refused it: the broker does not take wildcards";
+    case MQTT_RC_SHARED_SUBS_NOT_SUPPORTED:
+        return "the broker refused it: the broker does not take shared subscriptions";
+    default:
+        return "the broker refused it (its access rules may not allow this client to read it)";
+    }
+}
+
+void on_subscribe(mosquitto*, void* user, int mid, int count, const int* granted, const mosquitto_property*) {
     MqttClient::State* s = client_of(user);
     const auto awaited = s->awaited.find(mid);
     if (awaited == s->awaited.end() || !s->subscriptions)
         return;
     MqttSubscription& sub = (*s->subscriptions)[awaited->second];
     s->awaited.erase(awaited);
-    // MQTT 3.1.1 answers a refused filter with 0x80 and gives no reason.
     sub.granted = count >= 1 && granted[0] >= 0 && granted[0] <= 2;
     if (!sub.granted)
-        sub.refusal = "the broker refused it (its access rules may not allow this client to read it)";
+        sub.refusal = suback_refusal(count >= 1 ? granted[0] : MQTT_RC_UNSPECIFIED);
+}
+
+void on_publish(mosquitto*, void* user, int mid, int rc, const mosquitto_property*) {
+    client_of(user)->published[mid] = rc;
+}
+
+// What a broker said of a publication it acknowledged (MQTT 5 reason codes; 3.1.1 gives none).
+MqttPublishResult publish_outcome(int qos, int rc) {
+    const std::string sent = "published with QoS " + std::to_string(qos);
+    if (qos == 0 && rc == 0)
+        return {true, sent + " (the broker does not acknowledge QoS 0)"};
+    switch (rc) {
+    case MQTT_RC_SUCCESS:
+        return {true, sent + "; the broker acknowledged it"};
+    case MQTT_RC_NO_MATCHING_SUBSCRIBERS:
+        return {true, sent + "; the broker acknowledged it and said that no client subscribes to it now "
+                             "(is the gateway connected?)"};
+    case MQTT_RC_NOT_AUTHORIZED:
+        return {false, "the broker refused the message: not authorised (its access rules do not allow this "
+                       "client to publish on the topic)"};
+    case MQTT_RC_TOPIC_NAME_INVALID:
+        return {false, "the broker refused the message: it takes the topic for no valid topic name"};
+    case MQTT_RC_QUOTA_EXCEEDED:
+        return {false, "the broker refused the message: a quota of the broker is exceeded"};
+    case MQTT_RC_PAYLOAD_FORMAT_INVALID:
+        return {false, "the broker refused the message: the payload's format"};
+    default:
+        return {false, "the broker refused the message (code " + std::to_string(rc) + ")"};
+    }
 }
 
 } // namespace
+
+std::string disconnect_reason_text(int reason_code, const std::string& client_id) {
+    switch (reason_code) {
+    case MQTT_RC_SESSION_TAKEN_OVER:
+        return "another client connected with the identifier " + in_quotes(client_id) +
+               " and the broker gave it the session";
+    case MQTT_RC_SERVER_SHUTTING_DOWN:
+        return "the broker is shutting down";
+    case MQTT_RC_KEEP_ALIVE_TIMEOUT:
+        return "the broker heard nothing from this client within the keep-alive";
+    case MQTT_RC_NOT_AUTHORIZED:
+        return "the broker no longer allows this client";
+    case MQTT_RC_ADMINISTRATIVE_ACTION:
+        return "the broker's administrator ended the connection";
+    case MQTT_RC_SERVER_BUSY:
+        return "the broker is busy";
+    case MQTT_RC_QUOTA_EXCEEDED:
+        return "a quota of the broker was exceeded";
+    case MQTT_RC_MESSAGE_RATE_TOO_HIGH:
+        return "the broker found the messages too many";
+    case MQTT_RC_RECEIVE_MAXIMUM_EXCEEDED:
+    case MQTT_RC_PACKET_TOO_LARGE:
+        return "the broker found a packet of this client too large or too many";
+    case MQTT_RC_USE_ANOTHER_SERVER:
+    case MQTT_RC_SERVER_MOVED:
+        return "the broker sends its clients to another server";
+    case MQTT_RC_MAXIMUM_CONNECT_TIME:
+        return "the longest connection the broker allows has passed";
+    case MQTT_RC_MALFORMED_PACKET:
+    case MQTT_RC_PROTOCOL_ERROR:
+        return "the broker found an error in what this client sent";
+    default:
+        return "the broker ended the connection (reason code " + std::to_string(reason_code) + ")";
+    }
+}
 
 void MqttClient::State::lose(int rc, int error) {
     connected = false;
     const milliseconds after = duration_cast<milliseconds>(Clock::now() - connected_at);
     std::string cause;
-    switch (rc) {
-    case MOSQ_ERR_KEEPALIVE:
-        cause = "the broker did not answer the keep-alive ping within " +
-                std::to_string(keep_alive_for_test(settings.keep_alive).used) + " s";
-        break;
-    case MOSQ_ERR_ERRNO:
-        cause = error == ECONNRESET ? std::string("the connection was reset (by the broker or the network)")
-                                    : std::string("the network failed (") + std::strerror(error) + ")";
-        break;
-    case MOSQ_ERR_TLS:
-        cause = "TLS failed on the connection";
-        break;
-    case MOSQ_ERR_PROTOCOL:
-    case MOSQ_ERR_MALFORMED_PACKET:
-        cause = "the broker sent what is not MQTT 3.1.1";
-        break;
-    case MOSQ_ERR_CONN_LOST:
-    case MOSQ_ERR_NO_CONN:
-        // The gateway's protocol has no reason codes; these are the usual causes.
-        cause = "the broker closed the connection without a reason (MQTT 3.1.1 gives none; a broker does so "
-                "when another client connects with the identifier " +
-                in_quotes(client_id) + ", or when it stops)";
-        break;
-    default:
-        cause = mosquitto_strerror(rc);
-        break;
-    }
-    loss = MqttLoss{after, "connection lost after " + tenths_text(after) + ": " + cause};
+    bool without_reason = false;
+    if (disconnect_reason)
+        cause = disconnect_reason_text(*disconnect_reason, client_id);
+    else
+        switch (rc) {
+        case MOSQ_ERR_KEEPALIVE:
+            cause = "the broker did not answer the keep-alive ping within " +
+                    std::to_string(keep_alive_for_test(settings.keep_alive).used) + " s";
+            break;
+        case MOSQ_ERR_ERRNO:
+            cause = error == ECONNRESET
+                        ? std::string("the connection was reset (by the broker or the network)")
+                        : std::string("the network failed (") + std::strerror(error) + ")";
+            break;
+        case MOSQ_ERR_TLS:
+            cause = "TLS failed on the connection";
+            break;
+        case MOSQ_ERR_PROTOCOL:
+        case MOSQ_ERR_MALFORMED_PACKET:
+            cause = protocol == MQTT_PROTOCOL_V5 ? "the broker sent what is not MQTT 5"
+                                                 : "the broker sent what is not MQTT 3.1.1";
+            break;
+        case MOSQ_ERR_CONN_LOST:
+        case MOSQ_ERR_NO_CONN:
+            without_reason = true;
+            // MQTT 3.1.1 has no reason codes, and a broker under MQTT 5 need not give one; these
+            // are the usual causes.
+            cause = std::string("the broker closed the connection without a reason (") +
+                    (protocol == MQTT_PROTOCOL_V5 ? "it gave none" : "MQTT 3.1.1 gives none") +
+                    "; a broker does so when another client connects with the identifier " +
+                    in_quotes(client_id) + ", or when it stops)";
+            break;
+        default:
+            cause = mosquitto_strerror(rc);
+            break;
+        }
+    loss =
+        MqttLoss{after, cause, "connection lost after " + tenths_text(after) + ": " + cause, without_reason};
 }
 
-MqttClient::MqttClient(MqttSettings settings, std::string suffix) : state_(std::make_unique<State>()) {
+MqttClient::MqttClient(MqttSettings settings, std::string suffix, MqttVersion version)
+    : state_(std::make_unique<State>()) {
     state_->client_id = settings.client_id + suffix;
     state_->settings = std::move(settings);
+    state_->version = version;
 }
 
 MqttClient::~MqttClient() {
@@ -508,6 +663,10 @@ MqttClient::~MqttClient() {
 
 const std::string& MqttClient::clientId() const {
     return state_->client_id;
+}
+
+int MqttClient::protocol() const {
+    return state_->protocol == MQTT_PROTOCOL_V5 ? 5 : 4;
 }
 
 bool MqttClient::connected() const {
@@ -572,7 +731,8 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
     }
 
     // 2. The MQTT session on one of its addresses, each tried with the client's own connection
-    // (TCP, TLS, CONNECT and the broker's answer) until one answers.
+    // (TCP, TLS, CONNECT and the broker's answer) until one answers; a broker that refuses
+    // MQTT 5 is asked once more with 3.1.1.
     init_library();
     const std::string where = host + " port " + std::to_string(s.port);
     const int keep_alive = keep_alive_for_test(s.keep_alive).used;
@@ -581,39 +741,46 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
         const std::string address = numeric(addresses[i], lengths[i]);
         if (address.empty())
             continue;
-        st.tls = TlsState{};
-        st.answered = false;
-        st.connack = -1;
-        // Always a clean session: the test must leave no session or subscription on the broker.
-        st.mosq.reset(mosquitto_new(st.client_id.c_str(), true, &st));
-        mosquitto* m = st.mosq.get();
-        if (!m)
-            return outcome(MqttOutcome::Settings, "the MQTT client cannot be made with these settings",
-                           since_start());
-        mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-        mosquitto_connect_callback_set(m, on_connect);
-        mosquitto_message_callback_set(m, on_message);
-        mosquitto_subscribe_callback_set(m, on_subscribe);
-        if (!s.user.empty() &&
-            mosquitto_username_pw_set(m, s.user.c_str(), s.password.empty() ? nullptr : s.password.c_str()) !=
-                MOSQ_ERR_SUCCESS)
-            return outcome(MqttOutcome::Settings, "the user name or password cannot be sent as they are",
-                           since_start());
-        if (s.tls.enabled) {
-            mosquitto_int_option(m, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
-            mosquitto_void_option(m, MOSQ_OPT_SSL_CTX, st.ctx.get());
-        }
-        // The connection is libmosquitto's own, made without blocking and bounded here.
-        errno = 0;
-        int rc = mosquitto_connect_async(m, address.c_str(), s.port, keep_alive);
-        int error = errno;
-        bool reached = rc == MOSQ_ERR_SUCCESS && tcp_connected(m);
-        while (rc == MOSQ_ERR_SUCCESS && !st.answered) {
-            reached = reached || tcp_connected(m);
-            if (control.cancelled())
-                return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
-            if (Clock::now() >= deadline)
-                return reached ? outcome(MqttOutcome::NoAnswer,
+        st.protocol = st.version == MqttVersion::V311 ? MQTT_PROTOCOL_V311 : MQTT_PROTOCOL_V5;
+        for (;;) {
+            st.tls = TlsState{};
+            st.answered = false;
+            st.connack = -1;
+            st.disconnect_reason.reset();
+            // Always a clean session: the client must leave no session or subscription on the
+            // broker (under MQTT 5 the session ends with the connection, its expiry being 0).
+            st.mosq.reset(mosquitto_new(st.client_id.c_str(), true, &st));
+            mosquitto* m = st.mosq.get();
+            if (!m)
+                return outcome(MqttOutcome::Settings, "the MQTT client cannot be made with these settings",
+                               since_start());
+            mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, st.protocol);
+            mosquitto_connect_v5_callback_set(m, on_connect);
+            mosquitto_disconnect_v5_callback_set(m, on_disconnect);
+            mosquitto_message_v5_callback_set(m, on_message);
+            mosquitto_subscribe_v5_callback_set(m, on_subscribe);
+            mosquitto_publish_v5_callback_set(m, on_publish);
+            if (!s.user.empty() &&
+                mosquitto_username_pw_set(
+                    m, s.user.c_str(), s.password.empty() ? nullptr : s.password.c_str()) != MOSQ_ERR_SUCCESS)
+                return outcome(MqttOutcome::Settings, "the user name or password cannot be sent as they are",
+                               since_start());
+            if (s.tls.enabled) {
+                mosquitto_int_option(m, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+                mosquitto_void_option(m, MOSQ_OPT_SSL_CTX, st.ctx.get());
+            }
+            // The connection is libmosquitto's own, made without blocking and bounded here.
+            errno = 0;
+            int rc = mosquitto_connect_async(m, address.c_str(), s.port, keep_alive);
+            int error = errno;
+            bool reached = rc == MOSQ_ERR_SUCCESS && tcp_connected(m);
+            while (rc == MOSQ_ERR_SUCCESS && !st.answered) {
+                reached = reached || tcp_connected(m);
+                if (control.cancelled())
+                    return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
+                if (Clock::now() >= deadline)
+                    return reached
+                               ? outcome(MqttOutcome::NoAnswer,
                                          "no answer from the broker at " + where + " within " +
                                              seconds_text(time_limit) +
                                              (s.tls.enabled ? " (TLS handshake or MQTT connection)" : ""),
@@ -621,50 +788,58 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
                                : outcome(MqttOutcome::NoAnswer,
                                          "no answer from " + where + " within " + seconds_text(time_limit),
                                          since_start());
-            const auto left = duration_cast<milliseconds>(deadline - Clock::now());
-            errno = 0;
-            rc = mosquitto_loop(m, static_cast<int>(std::clamp(left, milliseconds{1}, Probe_Slice).count()),
-                                1);
-            error = errno;
-        }
-        const milliseconds took = since_start();
-        if (!st.answered) {
-            if (rc == MOSQ_ERR_ERRNO && !reached && not_taken(error)) {
-                // This address does not take the connection; the next one may.
-                failure =
-                    error == ECONNREFUSED
-                        ? outcome(MqttOutcome::Refused,
-                                  "connection refused by " + where + " (nothing listens there)", took)
-                        : outcome(MqttOutcome::Unreachable,
-                                  "no connection to " + where + " (" + std::strerror(error) + ")", took);
+                const auto left = duration_cast<milliseconds>(deadline - Clock::now());
+                errno = 0;
+                rc = mosquitto_loop(
+                    m, static_cast<int>(std::clamp(left, milliseconds{1}, Probe_Slice).count()), 1);
+                error = errno;
+            }
+            const milliseconds took = since_start();
+            if (st.answered && st.connack != 0 && st.protocol == MQTT_PROTOCOL_V5 &&
+                version_refused(st.connack)) {
+                // A broker of MQTT 3.1.1 only; it is asked again in its own protocol.
+                st.protocol = MQTT_PROTOCOL_V311;
                 continue;
             }
-            if (rc == MOSQ_ERR_CONN_REFUSED)
-                return outcome(MqttOutcome::Refused, "connection refused by " + where, took);
-            if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_CONN_LOST &&
-                rc != MOSQ_ERR_TLS && rc != MOSQ_ERR_PROTOCOL && !reached)
-                return outcome(MqttOutcome::Settings,
-                               std::string("the MQTT client cannot connect with these settings (") +
-                                   mosquitto_strerror(rc) + ")",
-                               took);
-            return lost(s, host, st.tls, rc, took);
+            if (!st.answered) {
+                if (rc == MOSQ_ERR_ERRNO && !reached && not_taken(error)) {
+                    // This address does not take the connection; the next one may.
+                    failure =
+                        error == ECONNREFUSED
+                            ? outcome(MqttOutcome::Refused,
+                                      "connection refused by " + where + " (nothing listens there)", took)
+                            : outcome(MqttOutcome::Unreachable,
+                                      "no connection to " + where + " (" + std::strerror(error) + ")", took);
+                    break;
+                }
+                if (rc == MOSQ_ERR_CONN_REFUSED)
+                    return outcome(MqttOutcome::Refused, "connection refused by " + where, took);
+                if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_CONN_LOST &&
+                    rc != MOSQ_ERR_TLS && rc != MOSQ_ERR_PROTOCOL && !reached)
+                    return outcome(MqttOutcome::Settings,
+                                   std::string("the MQTT client cannot connect with these settings (") +
+                                       mosquitto_strerror(rc) + ")",
+                                   took);
+                return lost(s, host, st.tls, rc, took);
+            }
+            if (st.connack != 0)
+                return outcome(MqttOutcome::BrokerRefused, connack_text(st.connack), took);
+            st.connected = true;
+            st.connected_at = Clock::now();
+            return outcome(MqttOutcome::Connected,
+                           "connected in " + std::to_string(took.count()) + " ms" + security_words(s.tls),
+                           took);
         }
-        if (st.connack != 0)
-            return outcome(MqttOutcome::BrokerRefused, connack_text(st.connack), took);
-        st.connected = true;
-        st.connected_at = Clock::now();
-        return outcome(MqttOutcome::Connected,
-                       "connected in " + std::to_string(took.count()) + " ms" + security_words(s.tls), took);
     }
     return failure;
 }
 
-std::vector<MqttSubscription> MqttClient::subscribe(const std::vector<std::string>& filters,
+std::vector<MqttSubscription> MqttClient::subscribe(const std::vector<std::string>& filters, int qos,
                                                     const ProbeControl& control, milliseconds time_limit) {
     State& st = *state_;
     std::vector<MqttSubscription> subs;
     for (const std::string& filter : filters)
-        subs.push_back(MqttSubscription{filter, false, {}});
+        subs.push_back(MqttSubscription{filter, false, {}, 0});
     if (!st.connected) {
         for (MqttSubscription& sub : subs)
             sub.refusal = "not sent: there is no connection";
@@ -685,8 +860,15 @@ std::vector<MqttSubscription> MqttClient::subscribe(const std::vector<std::strin
                               "only as a whole level)";
             continue;
         }
+        mosquitto_property* props = nullptr;
+        if (st.subscription_ids) {
+            subs[i].id = st.next_subscription_id++;
+            mosquitto_property_add_varint(&props, MQTT_PROP_SUBSCRIPTION_IDENTIFIER,
+                                          static_cast<std::uint32_t>(subs[i].id));
+        }
         int mid = 0;
-        const int rc = mosquitto_subscribe(m, &mid, filter.c_str(), 0);
+        const int rc = mosquitto_subscribe_v5(m, &mid, filter.c_str(), std::clamp(qos, 0, 2), 0, props);
+        mosquitto_property_free_all(&props);
         if (rc == MOSQ_ERR_MALFORMED_UTF8)
             subs[i].refusal = "not valid MQTT text (it holds a control character or is not UTF-8)";
         else if (rc != MOSQ_ERR_SUCCESS)
@@ -729,6 +911,48 @@ bool MqttClient::receive(Clock::time_point until, const ProbeControl& control) {
         }
     }
     return true;
+}
+
+MqttPublishResult MqttClient::publish(const MqttPublication& message, const ProbeControl& control,
+                                      milliseconds time_limit) {
+    State& st = *state_;
+    if (!st.connected)
+        return {false, "not sent: there is no connection"};
+    if (message.topic.empty() ||
+        mosquitto_pub_topic_check2(message.topic.c_str(), message.topic.size()) != MOSQ_ERR_SUCCESS)
+        return {false, "not sent: not a topic one can publish on (\"+\" and \"#\" stand only in filters)"};
+    SigpipeBlock no_sigpipe;
+    const int qos = std::clamp(message.qos, 0, 2);
+    int mid = 0;
+    st.published.clear();
+    const int rc = mosquitto_publish_v5(st.mosq.get(), &mid, message.topic.c_str(),
+                                        static_cast<int>(message.payload.size()), message.payload.data(), qos,
+                                        message.retain, nullptr);
+    if (rc == MOSQ_ERR_MALFORMED_UTF8)
+        return {false, "not sent: the topic is not valid MQTT text (a control character or not UTF-8)"};
+    if (rc == MOSQ_ERR_PAYLOAD_SIZE || rc == MOSQ_ERR_OVERSIZE_PACKET)
+        return {false, "not sent: the message is larger than MQTT or the broker allows"};
+    if (rc != MOSQ_ERR_SUCCESS)
+        return {false, std::string("not sent (") + mosquitto_strerror(rc) + ")"};
+    const Clock::time_point deadline = Clock::now() + time_limit;
+    while (!st.published.contains(mid) && st.connected && !control.cancelled() && Clock::now() < deadline) {
+        errno = 0;
+        const int loop = mosquitto_loop(st.mosq.get(), static_cast<int>(Probe_Slice.count()), 1);
+        if (loop != MOSQ_ERR_SUCCESS)
+            st.lose(loop, errno);
+    }
+    if (const auto done = st.published.find(mid); done != st.published.end())
+        return publish_outcome(qos, done->second);
+    // The message is never sent again: a test value must reach the plant once or not at all.
+    if (!st.connected)
+        return {false, "the connection was lost before the broker acknowledged the message; it may or may "
+                       "not have arrived (" +
+                           (st.loss ? st.loss->cause : std::string("no reason known")) + ")"};
+    if (control.cancelled())
+        return {false,
+                "cancelled before the broker acknowledged the message; it may or may not have arrived"};
+    return {false, "the broker did not acknowledge the message within " + seconds_text(time_limit) +
+                       "; it may or may not have arrived"};
 }
 
 void MqttClient::disconnect() {

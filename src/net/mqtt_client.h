@@ -6,71 +6,147 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One MQTT connection from this PC to the project's broker, made with libmosquitto as the gateway
-// makes it (MQTT 3.1.1, its TLS files, user name and password) but under an identifier of its own
+// One MQTT connection from this PC to the project's broker, made with libmosquitto with the
+// gateway's settings (its TLS files, user name and password) but under an identifier of its own
 // and always with a clean session, so that it leaves nothing behind on the broker. It connects
-// once, subscribes and reads each SUBACK, hands on what arrives and names a lost connection with
-// its cause. The connection test and `kt40551 try mqtt --listen` use it.
+// once, subscribes and reads each SUBACK, hands on what arrives, publishes one message when asked
+// and names a lost connection with its cause. The connection test, `try mqtt --listen`, the watch
+// and the test value use it; MqttSession lets the windows be driven with a stand-in.
 namespace kt {
+
+/// The protocol a connection speaks.
+enum class MqttVersion {
+    V311,     ///< MQTT 3.1.1, as the gateway speaks it
+    V5OrV311, ///< MQTT 5 where the broker speaks it, else 3.1.1
+};
 
 /// The broker's answer to one subscription.
 struct MqttSubscription {
     std::string filter;
     bool granted = false;
     std::string refusal; ///< in words, when not granted
+    int id = 0;          ///< its subscription identifier under MQTT 5 (0 when none was sent)
 };
 
 /// How a connection that was made ended before its time.
 struct MqttLoss {
     std::chrono::milliseconds after{0}; ///< since the broker accepted the connection
-    std::string text;                   ///< "connection lost after 2.3 s: ..."
+    std::string cause;                  ///< in words: "the broker is shutting down"
+    std::string text;                   ///< "connection lost after 2.3 s: " + cause
+    bool without_reason = false;        ///< the broker closed it and said nothing about why
 };
 
-class MqttClient {
-public:
-    using MessageHandler = std::function<void(const std::string& topic, std::string_view payload)>;
+/// One message as it arrived.
+struct MqttMessage {
+    std::string_view topic;
+    std::string_view payload;
+    int qos = 0;
+    /// The broker kept it from before and sent it because of a new subscription; a message that
+    /// arrives because it was published now never has the flag.
+    bool retained = false;
+    /// Under MQTT 5 the identifiers of the subscriptions it arrived for; empty under 3.1.1.
+    std::span<const int> subscriptions;
+};
 
-    /// A client of `settings`; its identifier is the configured one followed by `suffix`.
-    explicit MqttClient(MqttSettings settings, std::string suffix = Test_Client_Suffix);
-    /// Ends a connection that is still open with a DISCONNECT.
-    ~MqttClient();
-    MqttClient(const MqttClient&) = delete;
-    MqttClient& operator=(const MqttClient&) = delete;
+/// One message to publish.
+struct MqttPublication {
+    std::string topic;
+    std::string payload;
+    int qos = 0;
+    bool retain = false;
+};
+
+/// What became of a publication.
+struct MqttPublishResult {
+    bool ok = false;
+    std::string text; ///< "published with QoS 1; the broker acknowledged it" or what failed
+};
+
+/// The least that the windows and the watch need of a connection; MqttClient is the real one.
+class MqttSession {
+public:
+    using MessageHandler = std::function<void(const MqttMessage& message)>;
+
+    virtual ~MqttSession() = default;
 
     /// The identifier the broker sees.
-    const std::string& clientId() const;
+    virtual const std::string& clientId() const = 0;
 
-    /// Connects within `time_limit`, one TCP connection to one address of the broker at a time:
-    /// Connected with the time it took and whether TLS was used and the broker's certificate
-    /// checked, or the first step that failed.
-    MqttProbeResult connect(const ProbeControl& control = {},
-                            std::chrono::milliseconds time_limit = Mqtt_Time_Limit);
+    /// Connects within `time_limit`: Connected with the time it took, or the first step that
+    /// failed.
+    virtual MqttProbeResult connect(const ProbeControl& control = {},
+                                    std::chrono::milliseconds time_limit = Mqtt_Time_Limit) = 0;
+    /// The protocol level in use once connected: 4 (MQTT 3.1.1) or 5.
+    virtual int protocol() const = 0;
 
-    /// Where each message that arrives is handed on (topic, payload), from the caller's thread
-    /// inside subscribe() and receive().
-    void onMessage(MessageHandler handler);
+    /// Where each message that arrives is handed on, from the caller's thread inside
+    /// subscribe() and receive().
+    virtual void onMessage(MessageHandler handler) = 0;
 
-    /// Subscribes to each filter with QoS 0 and waits for every SUBACK, at most `time_limit`. A
+    /// Subscribes to each filter with `qos` and waits for every SUBACK, at most `time_limit`. A
     /// filter that MQTT does not allow is not sent (the broker would drop the connection).
-    std::vector<MqttSubscription> subscribe(const std::vector<std::string>& filters,
-                                            const ProbeControl& control = {},
-                                            std::chrono::milliseconds time_limit = Mqtt_Time_Limit);
+    virtual std::vector<MqttSubscription>
+    subscribe(const std::vector<std::string>& filters, int qos = 0, const ProbeControl& control = {},
+              std::chrono::milliseconds time_limit = Mqtt_Time_Limit) = 0;
 
     /// Keeps the connection (keep-alive pings included) and hands on what arrives until `until`,
     /// a cancel or the loss of the connection; false when it was lost (see loss()).
-    bool receive(std::chrono::steady_clock::time_point until, const ProbeControl& control = {});
+    virtual bool receive(std::chrono::steady_clock::time_point until, const ProbeControl& control = {}) = 0;
+
+    /// Publishes one message and waits until it has left (QoS 0) or the broker has acknowledged
+    /// it (QoS 1 and 2), at most `time_limit`; it is sent once and never again.
+    virtual MqttPublishResult publish(const MqttPublication& message, const ProbeControl& control = {},
+                                      std::chrono::milliseconds time_limit = Mqtt_Time_Limit) = 0;
 
     /// True from a successful connect() until the connection is lost or ended.
-    bool connected() const;
+    virtual bool connected() const = 0;
     /// How the connection was lost, once it was.
-    const std::optional<MqttLoss>& loss() const;
+    virtual const std::optional<MqttLoss>& loss() const = 0;
 
     /// Ends the connection with a DISCONNECT.
-    void disconnect();
+    virtual void disconnect() = 0;
+};
+
+class MqttClient final : public MqttSession {
+public:
+    /// A client of `settings`; its identifier is the configured one followed by `suffix`.
+    explicit MqttClient(MqttSettings settings, std::string suffix = Test_Client_Suffix,
+                        MqttVersion version = MqttVersion::V311);
+    /// Ends a connection that is still open with a DISCONNECT.
+    ~MqttClient() override;
+    MqttClient(const MqttClient&) = delete;
+    MqttClient& operator=(const MqttClient&) = delete;
+
+    const std::string& clientId() const override;
+
+    /// One TCP connection to one address of the broker at a time; with V5OrV311 a broker that
+    /// refuses MQTT 5 is asked again with 3.1.1 on the same address.
+    MqttProbeResult connect(const ProbeControl& control = {},
+                            std::chrono::milliseconds time_limit = Mqtt_Time_Limit) override;
+    int protocol() const override;
+
+    void onMessage(MessageHandler handler) override;
+
+    /// Under MQTT 5 each filter gets a subscription identifier of its own (MqttSubscription::id)
+    /// where the broker allows them, so that a message can be told by the subscription it came for.
+    std::vector<MqttSubscription> subscribe(const std::vector<std::string>& filters, int qos = 0,
+                                            const ProbeControl& control = {},
+                                            std::chrono::milliseconds time_limit = Mqtt_Time_Limit) override;
+
+    bool receive(std::chrono::steady_clock::time_point until, const ProbeControl& control = {}) override;
+
+    MqttPublishResult publish(const MqttPublication& message, const ProbeControl& control = {},
+                              std::chrono::milliseconds time_limit = Mqtt_Time_Limit) override;
+
+    bool connected() const override;
+    const std::optional<MqttLoss>& loss() const override;
+
+    void disconnect() override;
 
     /// The connection's state, known to the implementation only.
     struct State;
@@ -78,5 +154,9 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+/// A broker's reason for a DISCONNECT (MQTT 5 reason code) in words; `client_id` is the
+/// connection's identifier, which "session taken over" names.
+std::string disconnect_reason_text(int reason_code, const std::string& client_id);
 
 } // namespace kt

@@ -26,15 +26,31 @@ AdjustedValue keep_alive_for_test(int configured) {
                                  " s); the test uses " + std::to_string(Most_Keep_Alive) + " s"};
 }
 
-std::vector<std::string> test_notes(const MqttSettings& settings) {
+std::vector<std::string> test_notes(const MqttSettings& settings, const std::string& who) {
     std::vector<std::string> notes;
     if (AdjustedValue keep_alive = keep_alive_for_test(settings.keep_alive); !keep_alive.note.empty())
         notes.push_back(std::move(keep_alive.note));
     if (!settings.clean_session)
-        notes.push_back(
-            "the gateway keeps its session (Clean Session is off); the test starts a clean session "
-            "and leaves none behind");
+        notes.push_back("the gateway keeps its session (Clean Session is off); " + who +
+                        " starts a clean session and leaves none behind");
     return notes;
+}
+
+std::string broker_line(const MqttSettings& settings, const std::string& client_id) {
+    std::string line = "MQTT broker " + settings.host + " port " + std::to_string(settings.port) + ", ";
+    const TlsFiles& tls = settings.tls;
+    if (!tls.enabled)
+        line += "without TLS";
+    else {
+        line += "with TLS";
+        line += tls.server_auth ? ", server authentication" : ", no server authentication";
+        if (tls.client_auth)
+            line += ", client certificate";
+    }
+    line += ", client identifier \"" + client_id + "\"";
+    if (!settings.user.empty())
+        line += ", user name \"" + settings.user + "\"";
+    return line;
 }
 
 MqttProbeResult probe_mqtt(const MqttSettings& settings, const ProbeControl& control,

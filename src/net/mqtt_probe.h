@@ -53,8 +53,14 @@ enum class MqttOutcome {
 AdjustedValue keep_alive_for_test(int configured);
 
 /// What the test does otherwise than the gateway's settings say, one note each: a keep-alive it
-/// cannot send, and the clean session it starts where the gateway keeps its session.
-std::vector<std::string> test_notes(const MqttSettings& settings);
+/// cannot send, and the clean session it starts where the gateway keeps its session. `who` names
+/// the client in the notes ("the test", "the watch").
+std::vector<std::string> test_notes(const MqttSettings& settings, const std::string& who = "the test");
+
+/// The broker and how a client of the settings meets it, as the tests print it first: "MQTT broker
+/// HOST port N, with TLS, server authentication, client identifier "ID", user name "USER"" (never
+/// the password).
+std::string broker_line(const MqttSettings& settings, const std::string& client_id);
 
 struct MqttProbeResult {
     MqttOutcome outcome = MqttOutcome::Settings;

@@ -1,12 +1,17 @@
 #include "project/test_read_actions.h"
 
+#include "common/time_text.h"
 #include "net/peer_probes.h"
 #include "project/access_probe.h"
+#include "project/modbus_poll.h"
 #include "shell/app_state.h"
 #include "shell/probe_dialog.h"
 #include "shell/qt_text.h"
 #include "tables/access_window.h"
 #include "tables/grid_view.h"
+
+#include <algorithm>
+#include <thread>
 
 namespace kt {
 
@@ -16,6 +21,8 @@ void add_test_read_actions(TFModbus_TCP_Master_Set_Access& window) {
                          [&window] { test_read(window, false); });
     window.addGridAction(0, "Act_TestReadAll", QStringLiteral("Test read of all enabled rules"),
                          [&window] { test_read(window, true); });
+    window.addGridAction(0, "Act_PollRules", QStringLiteral("Poll all enabled rules every second"),
+                         [&window] { poll_rules(window, std::chrono::seconds{1}); });
 }
 
 namespace {
@@ -25,6 +32,14 @@ QString rule_name(const RuleToTry& r) {
     const std::string mnemonic = r.rule ? r.rule->mnemonic : std::string();
     return QStringLiteral("rule %1").arg(r.row) +
            (mnemonic.empty() ? QString() : QStringLiteral(" \"") + qs(mnemonic) + QStringLiteral("\""));
+}
+
+// Why there is no rule to read: a table without rules is not one whose rules are all off,
+// although every empty row shows a ticked Enable box.
+void say_nothing_to_read(TFModbus_TCP_Master_Set_Access& window) {
+    window.platform().boxes.error(&window, window.grid(0).rule_count() == 0
+                                               ? QStringLiteral("The read table has no rule.")
+                                               : QStringLiteral("No read rule is enabled."));
 }
 
 } // namespace
@@ -40,10 +55,7 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
     }
     std::vector<RuleToTry> rules = read_rules_to_try(read, window.texts(), all_enabled ? 0 : row);
     if (rules.empty()) {
-        // An empty row shows a ticked Enable box, yet holds no rule.
-        window.platform().boxes.error(&window, read.rule_count() == 0
-                                                   ? QStringLiteral("The read table has no rule.")
-                                                   : QStringLiteral("No read rule is enabled."));
+        say_nothing_to_read(window);
         return;
     }
     // The time-out is the saved one: the parameters are edited in their own window.
@@ -86,6 +98,58 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
                              : after + QStringLiteral("; not tried: ") +
                                    names.mid(done).join(QStringLiteral(", ")) + QStringLiteral(".");
     });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->start();
+}
+
+void poll_rules(TFModbus_TCP_Master_Set_Access& window, std::chrono::milliseconds interval) {
+    const Grid& read = window.grid(0);
+    std::vector<RuleToTry> rules = read_rules_to_try(read, window.texts(), 0);
+    if (rules.empty()) {
+        say_nothing_to_read(window);
+        return;
+    }
+    const AdjustedValue configured = read_modbus_timeout(window.state().File_ParGen);
+    const std::chrono::milliseconds timeout{configured.used};
+    PeerProbes& probes = window.platform().probes;
+    auto* dialog = new ProbeDialog(
+        &window, QStringLiteral("Poll the read rules"),
+        QStringLiteral(
+            "Reading the enabled rules every %1, one request at a time, with the time-out of %2 ms...")
+            .arg(qs(poll_interval_text(interval)))
+            .arg(timeout.count()),
+        0,
+        [rules = std::move(rules), timeout, interval, &probes](const std::atomic<bool>& cancel,
+                                                               const ProbeDialog::Report& report) {
+            using Clock = std::chrono::steady_clock;
+            ModbusPoll poll(rules);
+            Clock::time_point next = Clock::now();
+            while (!cancel) {
+                while (!cancel && Clock::now() < next)
+                    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
+                        Probe_Slice,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()) +
+                            std::chrono::milliseconds{1}));
+                if (cancel)
+                    return;
+                next = std::max(Clock::now(), next + interval);
+                poll.round(
+                    [&](const ModbusReadRule& rule) {
+                        return probes.modbus(rule, timeout, ProbeControl{&cancel});
+                    },
+                    [&] { return cancel.load(); });
+                std::string text = "round " + std::to_string(poll.rounds()) + " at " +
+                                   iso8601_local(std::chrono::system_clock::now());
+                for (const RulePoll& p : poll.rules())
+                    for (const std::string& line : poll_lines(p))
+                        text += "\n" + line;
+                report(qs(text));
+            }
+        });
+    dialog->setLive();
+    if (!configured.note.empty())
+        dialog->addNote(qs("note: " + configured.note));
+    dialog->setCancelledText([](int) { return QStringLiteral("Stopped."); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
 }

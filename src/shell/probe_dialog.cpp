@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,17 +58,10 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
     // window breaks anywhere rather than run off its edge.
     M_Probe_Lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     M_Probe_Lines->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QWidget* P_Button = button_bar(this, "P_Bottom", Bottom_Panel_Height,
-                                   {{&Btn_Probe_Copy, "Btn_Probe_Copy", 0, Button_Width, Button_Height},
-                                    {&Btn_Probe_Close, "Btn_Probe_Close", 0, Button_Width, Button_Height}});
-    // The buttons keep to the right edge as the window is resized.
-    auto* bar = new QHBoxLayout(P_Button);
-    bar->setContentsMargins(8, 0, 12, 0);
-    bar->addStretch(1);
-    for (QPushButton* button : {Btn_Probe_Copy, Btn_Probe_Close}) {
-        button->setFixedSize(Button_Width, Button_Height);
-        bar->addWidget(button);
-    }
+    QWidget* P_Button =
+        right_button_bar(this, "P_Bottom", Bottom_Panel_Height,
+                         {{&Btn_Probe_Copy, "Btn_Probe_Copy"}, {&Btn_Probe_Close, "Btn_Probe_Close"}},
+                         Button_Width, Button_Height);
     Btn_Probe_Copy->setText(QStringLiteral("Copy"));
     Btn_Probe_Copy->setToolTip(QStringLiteral("Copy the selected results, or all of them"));
     connect(Btn_Probe_Copy, &QPushButton::clicked, this, &ProbeDialog::copyResults);
@@ -100,6 +94,7 @@ ProbeDialog::~ProbeDialog() {
 }
 
 void ProbeDialog::addNote(const QString& note) {
+    notes_ += note + QLatin1Char('\n');
     M_Probe_Lines->appendPlainText(note);
 }
 
@@ -107,6 +102,8 @@ void ProbeDialog::start() {
     setModal(true);
     show();
     running_ = true;
+    if (live_)
+        Btn_Probe_Close->setText(QStringLiteral("Stop"));
     clock_.start();
     ticker_->start();
     // The lines reach the window through its event queue; Qt drops them when the window is
@@ -126,11 +123,21 @@ void ProbeDialog::showWaiting() {
     if (!running_)
         return;
     const qint64 seconds = clock_.elapsed() / 1000;
-    L_Probe_Status->setText((cancel_ ? QStringLiteral("Cancelling...") : waiting_) +
-                            QStringLiteral(" (%1 s so far)").arg(seconds));
+    L_Probe_Status->setText(
+        (cancel_ ? (live_ ? QStringLiteral("Stopping...") : QStringLiteral("Cancelling...")) : waiting_) +
+        QStringLiteral(" (%1 s so far)").arg(seconds));
 }
 
 void ProbeDialog::addLine(const QString& line) {
+    if (live_) {
+        // The view stays where the user scrolled it while its text is replaced.
+        QScrollBar* bar = M_Probe_Lines->verticalScrollBar();
+        const int at = bar->value();
+        lines_ = QStringList{line};
+        M_Probe_Lines->setPlainText(notes_ + line);
+        bar->setValue(at);
+        return;
+    }
     lines_ << line;
     M_Probe_Lines->appendPlainText(line);
     if (steps_ > 0)
@@ -181,7 +188,7 @@ void ProbeDialog::reject() {
         return;
     }
     cancel_ = true;
-    L_Probe_Status->setText(QStringLiteral("Cancelling..."));
+    L_Probe_Status->setText(live_ ? QStringLiteral("Stopping...") : QStringLiteral("Cancelling..."));
     Btn_Probe_Close->setEnabled(false);
 }
 

@@ -40,6 +40,9 @@ public:
     /// A line shown before the results (a value the test uses other than configured); call it
     /// before start(). It is no step of the test.
     void addNote(const QString& note);
+    /// A live view: each reported line (which may hold several) replaces what the results show,
+    /// and the button that cancels says "Stop". Call it before start().
+    void setLive() { live_ = true; }
     /// Replaces "Cancelled after N s." as what a cancelled test says.
     void setCancelledText(CancelledText text) { cancelled_text_ = std::move(text); }
 
@@ -74,6 +77,8 @@ private:
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     bool running_ = false;
+    bool live_ = false;
+    QString notes_; ///< the notes, kept above a live view's text
     QStringList lines_;
     QElapsedTimer clock_;
     QTimer* ticker_ = nullptr;

@@ -110,6 +110,28 @@ QWidget* button_bar(QWidget* window, const char* name, int height, std::initiali
     return panel;
 }
 
+QWidget* right_button_bar(QWidget* window, const char* name, int height,
+                          std::initializer_list<std::pair<QPushButton**, const char*>> buttons, int width,
+                          int button_height) {
+    auto* panel = new QWidget(window);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFixedHeight(height);
+    auto* bar = new QHBoxLayout(panel);
+    bar->setContentsMargins(8, 0, 12, 0);
+    bar->addStretch(1);
+    for (const auto& [slot, button_name] : buttons) {
+        auto* button = new QPushButton(panel);
+        button->setObjectName(QString::fromLatin1(button_name));
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFixedSize(width, button_height);
+        bar->addWidget(button);
+        *slot = button;
+    }
+    press_buttons_on_enter(panel);
+    return panel;
+}
+
 QString link_html(const QString& target, const QString& text) {
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped());
 }

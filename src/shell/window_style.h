@@ -4,6 +4,7 @@
 #include <QString>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -60,6 +61,12 @@ struct BarButton {
 /// left edges, centred vertically; none of them is a default button, so Enter stays with the
 /// window's own handlers. The caller places the returned panel.
 QWidget* button_bar(QWidget* window, const char* name, int height, std::initializer_list<BarButton> buttons);
+
+/// A bottom bar like button_bar whose buttons (each `width` x `height`, in this order) keep to
+/// its right edge as a resizable window grows or shrinks.
+QWidget* right_button_bar(QWidget* window, const char* name, int height,
+                          std::initializer_list<std::pair<QPushButton**, const char*>> buttons, int width,
+                          int button_height);
 
 /// The rich text of a link label: `text` as a link to `target`.
 QString link_html(const QString& target, const QString& text);

@@ -237,6 +237,8 @@ void TFBoot::handOver(const std::string& address) {
                                             .arg(path_qs(updater), qs(started.error().message)));
     }
     recordHandOff(record);
+    if (record.updater_started && after_hand_off_)
+        after_hand_off_();
 }
 
 // The record is written after the updater has run, so a failure to write it is only reported.

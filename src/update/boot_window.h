@@ -40,6 +40,9 @@ public:
     int Form_Type = 1;
 
     void Set_Lang();
+    /// Called after the updater has run with the project handed to it (the composition root offers
+    /// the watch of the gateway there).
+    void setAfterHandOff(std::function<void()> after) { after_hand_off_ = std::move(after); }
     /// The monotonic clock of the ping.
     void setClock(std::function<std::chrono::milliseconds()> now) { now_ = std::move(now); }
 
@@ -63,6 +66,7 @@ private:
     Platform platform_;
     Program_Start start_program_;
     std::function<std::chrono::milliseconds()> now_;
+    std::function<void()> after_hand_off_;
     int ping_res = Ping_No_Reply;
 
     QLabel* L_SW_Code = nullptr;

@@ -2,12 +2,12 @@
 
 #include "common/csv.h"
 #include "common/files.h"
+#include "common/time_text.h"
 #include "shell/project_layout.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -41,16 +41,6 @@ constexpr std::array<const char*, Update_Option_Count> Option_Names = {"Firmware
 
 const char* yes_no(bool v) {
     return v ? "Y" : "N";
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 struct Digest {
@@ -143,30 +133,6 @@ bool UpdateRecord::sent_configuration() const {
 
 const char* update_option_name(Update_Option option) {
     return Option_Names[static_cast<std::size_t>(option)];
-}
-
-std::string iso8601_local(std::chrono::system_clock::time_point time) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    // The offset is the local time read as if it were UTC, less the time itself.
-    const std::int64_t local_seconds =
-        days_from_civil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                        static_cast<unsigned>(local.tm_mday)) *
-            86400 +
-        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    const std::int64_t offset_minutes = (local_seconds - static_cast<std::int64_t>(t)) / 60;
-    char text[40];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const std::int64_t abs_minutes = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-    char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+',
-                  static_cast<int>(abs_minutes / 60), static_cast<int>(abs_minutes % 60));
-    return std::string(text, n) + zone;
 }
 
 std::string sha256_hex(std::string_view bytes) {

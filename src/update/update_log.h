@@ -47,9 +47,6 @@ struct UpdateRecord {
 /// The record's name of an update option (the English texts of the update window's list).
 const char* update_option_name(Update_Option option);
 
-/// A time as ISO 8601 in the local time zone with its offset from UTC ("+02:00", "-05:30").
-std::string iso8601_local(std::chrono::system_clock::time_point time);
-
 /// The SHA-256 of bytes, as lower-case hex.
 std::string sha256_hex(std::string_view bytes);
 /// The SHA-256 of a file's contents, read in pieces.

@@ -35,10 +35,14 @@ TEST_F(TableMenus, EveryGridHasTheContextMenu) {
                      << "Export table to workbook (.xlsx)..."
                      << "Import table from workbook (.xlsx)...";
             expected << "Data map...";
+            // The topics' own broker is watched from either grid of the topic window.
+            if (w == &topics)
+                expected << "Watch the broker...";
             // Only the read rules can be tried against their devices.
             if (w == &access && page == 0)
                 expected << "Test read of this rule"
-                         << "Test read of all enabled rules";
+                         << "Test read of all enabled rules"
+                         << "Poll all enabled rules every second";
             EXPECT_EQ(captions, expected);
         }
     }

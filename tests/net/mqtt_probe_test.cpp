@@ -5,9 +5,12 @@
 #include "test_support/loopback_broker.h"
 #include "test_support/test_certificates.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mosquitto.h>
+#include <mutex>
+#include <poll.h>
 
 namespace kt::test {
 namespace {
@@ -263,8 +266,8 @@ TEST_F(BrokerFixture, SubscribesReadsEverySubackAndReceives) {
     publish_retained(broker->port(WithAcl), "plant/cmd", std::string("42\x01", 3));
     MqttClient client(settings(WithAcl));
     std::vector<std::string> arrived;
-    client.onMessage([&](const std::string& topic, std::string_view payload) {
-        arrived.push_back(topic + " " + printable(payload));
+    client.onMessage([&](const MqttMessage& message) {
+        arrived.push_back(std::string(message.topic) + " " + printable(message.payload));
     });
     const MqttProbeResult r = client.connect();
     ASSERT_EQ(r.outcome, MqttOutcome::Connected) << r.text;
@@ -432,6 +435,160 @@ TEST_F(BrokerFixture, CancelStopsTheWait) {
     stopper.join();
     EXPECT_EQ(r.outcome, MqttOutcome::Cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{3});
+}
+
+// Under MQTT 5 each subscription gets an identifier, a message says which subscriptions it came
+// for, whether the broker kept it from before, and a refusal and an acknowledgement carry the
+// broker's reason.
+TEST_F(BrokerFixture, Mqtt5SaysWhyAndForWhich) {
+    publish_retained(broker->port(WithAcl), "plant/kept", "old");
+    MqttClient client(settings(WithAcl), "-watch", MqttVersion::V5OrV311);
+    struct Arrived {
+        std::string topic;
+        bool retained;
+        std::vector<int> ids;
+    };
+    std::vector<Arrived> arrived;
+    client.onMessage([&](const MqttMessage& m) {
+        arrived.push_back(
+            {std::string(m.topic), m.retained, {m.subscriptions.begin(), m.subscriptions.end()}});
+    });
+    ASSERT_EQ(client.connect().outcome, MqttOutcome::Connected);
+    EXPECT_EQ(client.protocol(), 5);
+    const std::vector<MqttSubscription> subs =
+        client.subscribe({"plant/kept", "plant/secret/#", "plant/#"}, 2);
+    ASSERT_EQ(subs.size(), 3u);
+    EXPECT_EQ(subs[0].id, 1);
+    EXPECT_FALSE(subs[1].granted);
+    EXPECT_EQ(subs[1].refusal,
+              "the broker refused it: not authorised (its access rules do not allow this client to read it)");
+    EXPECT_EQ(subs[2].id, 3);
+
+    struct Case {
+        const char* name;
+        MqttPublication message;
+        bool ok;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"QoS 0",
+         {"plant/live", "1", 0, false},
+         true,
+         "published with QoS 0 (the broker does not acknowledge QoS 0)"},
+        {"QoS 1 to a subscriber",
+         {"plant/live", "2", 1, false},
+         true,
+         "published with QoS 1; the broker acknowledged it"},
+        {"QoS 1 to no subscriber",
+         {"elsewhere/x", "3", 1, false},
+         true,
+         "published with QoS 1; the broker acknowledged it and said that no client subscribes to it now (is "
+         "the "
+         "gateway connected?)"},
+        {"QoS 2", {"elsewhere/y", "4", 2, false}, true, "published with QoS 2; the broker acknowledged it"},
+        {"a filter is no topic",
+         {"plant/+", "4", 1, false},
+         false,
+         "not sent: not a topic one can publish on (\"+\" and \"#\" stand only in filters)"},
+    };
+    MqttClient sender(settings(WithAcl), "-send", MqttVersion::V5OrV311);
+    ASSERT_EQ(sender.connect().outcome, MqttOutcome::Connected);
+    for (const Case& c : cases) {
+        const MqttPublishResult r = sender.publish(c.message);
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        EXPECT_EQ(r.text, c.text) << c.name;
+    }
+    EXPECT_TRUE(client.receive(std::chrono::steady_clock::now() + milliseconds{300}));
+    // The retained message twice (once for each subscription it matches), then each live one twice.
+    std::vector<std::string> seen;
+    for (const Arrived& a : arrived)
+        seen.push_back(a.topic + (a.retained ? " retained" : "") + " " + ::testing::PrintToString(a.ids));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"plant/kept retained { 1 }", "plant/kept retained { 3 }",
+                                              "plant/live { 3 }", "plant/live { 3 }"}));
+}
+
+// A broker of MQTT 3.1.1 only refuses the version of an MQTT 5 CONNECT; the client asks again in
+// 3.1.1 on the same address. A client of 3.1.1, as the connection test is, asks only once.
+class V311OnlyBroker {
+public:
+    V311OnlyBroker() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 4);
+        port_ = bound_port(fd_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~V311OnlyBroker() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    V311OnlyBroker(const V311OnlyBroker&) = delete;
+    V311OnlyBroker& operator=(const V311OnlyBroker&) = delete;
+    int port() const { return port_; }
+    std::vector<int> levels() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return levels_;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            unsigned char packet[256] = {};
+            timeval wait{1, 0};
+            setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            const ssize_t n = recv(c, packet, sizeof packet, 0);
+            // CONNECT: type, remaining length, then "\0\4MQTT" and the protocol level.
+            const int level = n > 8 ? packet[8] : -1;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                levels_.push_back(level);
+            }
+            const unsigned char connack[4] = {0x20, 0x02, 0x00,
+                                              static_cast<unsigned char>(level == 4 ? 0 : 1)};
+            send(c, connack, sizeof connack, MSG_NOSIGNAL);
+            if (level == 4)
+                recv(c, packet, sizeof packet, 0); // until the DISCONNECT or the time-out
+            close(c);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex lock_;
+    std::vector<int> levels_;
+};
+
+TEST(MqttVersions, AskedAgainWithMqtt311WhereTheBrokerRefuses5) {
+    struct Case {
+        MqttVersion version;
+        std::vector<int> levels;
+    } cases[] = {{MqttVersion::V5OrV311, {5, 4}}, {MqttVersion::V311, {4}}};
+    for (const Case& c : cases) {
+        V311OnlyBroker peer;
+        MqttSettings s;
+        s.host = "127.0.0.1";
+        s.port = peer.port();
+        s.client_id = "gw";
+        MqttClient client(s, "-watch", c.version);
+        const MqttProbeResult r = client.connect();
+        EXPECT_EQ(r.outcome, MqttOutcome::Connected) << r.text;
+        EXPECT_EQ(client.protocol(), 4);
+        client.disconnect();
+        EXPECT_EQ(peer.levels(), c.levels);
+    }
 }
 
 } // namespace

@@ -58,6 +58,12 @@ expect "" kt40551 export Plant4 publish topics.csv ""
 expect "--all" kt40551 import Plant4 --a
 expect "topics.csv" kt40551 export Plant4 --all t
 expect "Plant4 Plant5 topics.csv" kt40551 map Plant4 --svg ""
+# The watch and the test value: a needed option is offered like the others, and a value is no folder.
+expect "--help --log --seconds" kt40551 watch Plant4 -
+expect "topics.csv" kt40551 watch Plant4 --log t
+expect "--help --retain --row --yes" kt40551 send Plant4 -
+expect "" kt40551 send Plant4 --row ""
+expect "--count --every --help --rule" kt40551 try modbus Plant4 -
 expect "Plant4 Plant5 topics.csv" kt40551 texts --language ""
 expect "--language" kt40551 texts --l
 # Each form of 'try' offers its own options only.
@@ -65,7 +71,7 @@ expect "modbus mqtt" kt40551 try ""
 expect "modbus mqtt" kt40551 try m
 expect "Plant4 Plant5" kt40551 try mqtt P
 expect "--help --listen" kt40551 try mqtt Plant4 --
-expect "--help --rule" kt40551 try modbus Plant4 --
+expect "--count --every --help --rule" kt40551 try modbus Plant4 --
 expect "--help --listen" kt40551 try mqtt --
 expect "" kt40551 try mqtt Plant4 --listen ""
 expect "" kt40551 try smtp ""

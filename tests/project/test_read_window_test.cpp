@@ -159,5 +159,35 @@ TEST_F(TestReadWindow, AnAdjustedTimeOutIsSaid) {
     dialog->reject();
 }
 
+// The live view repeats the reads a round at a time with times, errors and values, replacing what
+// it shows, until Stop; the button says Stop while it runs.
+TEST_F(TestReadWindow, PollShowsTheRoundsLiveUntilStop) {
+    write(state.File_ParGen, "<Par_Gen><Working_Mode>1</Working_Mode></Par_Gen>");
+    write(state.File_ModbusTCPM_SetAccess, access_document({read_row("10.0.0.1", -1)}, {}));
+    fake.probes.modbus_answer = [](const ModbusReadRule&) { return ModbusReadResult{true, {258, 772}, {}}; };
+    auto w = open();
+    ASSERT_NE(w->view(0)->findChild<QAction*>(QStringLiteral("Act_PollRules")), nullptr);
+    poll_rules(*w, std::chrono::milliseconds{100});
+    auto* dialog = w->findChild<ProbeDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("Btn_Probe_Close"));
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    ASSERT_TRUE(wait_for([&] { return dialog->resultsText().startsWith(QStringLiteral("round 3 at ")); }));
+    const QString shown = dialog->resultsText();
+    EXPECT_EQ(shown.count(QStringLiteral("round ")), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("0 errors in 3 reads"))) << shown.toStdString();
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("  0         258       258     0x0102  16909060     2.387939e-38")))
+        << shown.toStdString();
+    stop->click();
+    ASSERT_TRUE(wait_for([&] { return !dialog->running(); }));
+    const std::size_t reads = fake.probes.modbusCalls().size();
+    EXPECT_GE(reads, 3u);
+    EXPECT_TRUE(dialog->resultsText().endsWith(QStringLiteral("Stopped.")))
+        << dialog->resultsText().toStdString();
+    EXPECT_EQ(stop->text(), QStringLiteral("Close"));
+    dialog->reject();
+}
+
 } // namespace
 } // namespace kt::test

@@ -127,6 +127,71 @@ TEST(TryCommand, ModbusReadsTheEnabledReadRules) {
     EXPECT_EQ(try_({"modbus", dir, "--rule", "9"}).code, Exit_Usage);
 }
 
+// Repeated reads show each rule's response times, errors so far and its values as a poll tool
+// does: unsigned, signed, hex, and each register pair as a 32-bit integer and a float after the
+// rule's swaps; a rule that is never answered counts its errors and fails the run.
+TEST(TryCommand, ModbusEveryRepeatsTheReads) {
+    LoopbackModbusServer server;
+    const int nobody = free_loopback_port();
+    ProjectDir project(
+        {.pargen = pargen_for_broker(1883, ""),
+         .topics =
+             topics_doc({{{"Topic", "plant/t"}, {"Retained", "N"}, {"QoS", "0"}, {"Mnemonic", "t"}}}, {}),
+         .access =
+             access_doc({read_rule(server.port(), "Holding Register", "0", "2"),
+                         with(read_rule(server.port(), "Holding Register", "0", "2"), {{"SwapWord", "Y"}}),
+                         read_rule(server.port(), "Coil Status", "0", "3"),
+                         read_rule(nobody, "Input Register", "0", "1")},
+                        {})});
+    const std::string dir = project.dir().string();
+    const std::string at = "127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> lines; ///< in this order
+    };
+    const std::vector<Case> cases = {
+        {{"--rule", "1", "--every", "0.1", "--count", "3"},
+         Exit_Ok,
+         {"Modbus read rules, read every 0.1 s, one request at a time with the time-out of 300 ms; write "
+          "rules are "
+          "never tried",
+          "round 1 at ", "rule 1 \"m\" (" + at + ", slave 1, Holding Register 0, 2 points): ",
+          "  register  unsigned  signed  hex     32-bit pair  float pair",
+          "  0         258       258     0x0102  16909060     2.387939e-38",
+          "  1         772       772     0x0304", "round 3 at ", "rule 1 \"m\"", "read 3 rounds in 0.",
+          "  rule 1: 0 errors in 3 reads; response mean "}},
+        {{"--every", "0.1", "--count", "2", "--rule", "2"},
+         Exit_Ok,
+         {"  0         772       772     0x0304  50594050     3.879247e-37",
+          "  1         258       258     0x0102"}},
+        {{"--count", "2", "--every", "0.1", "--rule", "3"}, Exit_Ok, {"  coils 0-2: 1 0 1"}},
+        {{"--every", "0.1", "--count", "2", "--rule", "4"},
+         Exit_Failed,
+         {"round 2 at ",
+          "rule 4 \"m\" (127.0.0.1:" + std::to_string(nobody) +
+              ", slave 1, Input Register 0, 1 point): failed: connection refused (nothing listens on "
+              "that port); 2 errors in 2 reads",
+          "  rule 4: 2 errors in 2 reads"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"modbus", dir};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun r = try_(args);
+        EXPECT_EQ(r.code, c.code) << ::testing::PrintToString(c.args) << ":\n" << r.out << r.err;
+        std::size_t from = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = ("\n" + r.out).find("\n" + line, from);
+            EXPECT_NE(found, std::string::npos) << "no line \"" << line << "\" in order in\n" << r.out;
+            from = found == std::string::npos ? from : found + 1;
+        }
+        if (c.code == Exit_Ok) {
+            EXPECT_NE(r.out.find("), 0 errors in 2 reads\n"), std::string::npos) << r.out;
+        }
+    }
+    EXPECT_EQ(server.other_requests(), 0);
+}
+
 // A rule that the access window's OK and `kt40551 check` refuse is not sent to its device: the
 // test read says which check it fails, in the words of that check.
 TEST(TryCommand, ModbusTriesNoRuleThatTheCheckRefuses) {
@@ -384,6 +449,13 @@ TEST(TryCommand, Arguments) {
         {"mqtt", dir, "--listen", "3601"},
         {"modbus", dir, "--rule", "x"},
         {"modbus", dir, dir},
+        {"modbus", dir, "--count", "2"},
+        {"modbus", dir, "--every", "0.05"},
+        {"modbus", dir, "--every", "1e3"},
+        {"modbus", dir, "--every", "3601"},
+        {"modbus", dir, "--every", "1.", "--count", "2"},
+        {"modbus", dir, "--every", "1", "--count", "0"},
+        {"mqtt", dir, "--every", "1"},
     };
     for (const auto& args : wrong) {
         const ToolRun r = try_(args);

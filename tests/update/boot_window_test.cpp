@@ -334,13 +334,19 @@ TEST_F(BootWindow, EveryHandOffIsRecorded) {
     ASSERT_TRUE(write_file_atomic(state.Path_Conf / "bin" / "bank2.bin", "two").ok());
     fake.echo.otherwise = Reply{24};
     open();
+    // What the composition root hangs on the hand-off (the offer to watch the gateway) follows an
+    // updater that ran, and only such a one.
+    int after_hand_off = 0;
+    window->setAfterHandOff([&] { ++after_hand_off; });
     type_address({"10", "0", "0", "7"});
     child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
     child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(after_hand_off, 1);
     fake.start_succeeds = false;
     child<QComboBox>("CB_Update_Options")->setCurrentIndex(0);
     child<QCheckBox>("CB_Update_Option_Read_Back")->setChecked(false);
     child<QPushButton>("Btn_Update")->click();
+    EXPECT_EQ(after_hand_off, 1);
 
     const Result<std::vector<UpdateRecord>> log = load_update_log(state.Path_Conf);
     ASSERT_TRUE(log.ok()) << log.error().message;

@@ -5,6 +5,7 @@
 #include "image/image.h"
 #include "shell/project_layout.h"
 #include "test_support/temp_dir.h"
+#include "test_support/time_zone.h"
 #include "test_support/tool_run.h"
 #include "update/history_command.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+using test::TimeZone;
+using test::utc;
 
 void put(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path());
@@ -28,49 +31,6 @@ void put(const fs::path& path, std::string_view bytes) {
 std::string bytes_of(const fs::path& path) {
     Result<std::string> bytes = read_file(path, Test_Read_Limit);
     return bytes ? *bytes : std::string("<missing>");
-}
-
-// Sets the time zone for one test and puts the old one back.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
-system_clock::time_point utc(int y, unsigned m, unsigned d, int h, int min, int s) {
-    return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s};
-}
-
-TEST(UpdateLog, LocalTimeWithItsOffset) {
-    const struct {
-        const char* tz;
-        system_clock::time_point at;
-        const char* text;
-    } cases[] = {
-        {"CET-1CEST,M3.5.0,M10.5.0/3", utc(2024, 5, 3, 12, 22, 5), "2024-05-03T14:22:05+02:00"},
-        {"CET-1CEST,M3.5.0,M10.5.0/3", utc(2024, 1, 10, 0, 0, 0), "2024-01-10T01:00:00+01:00"},
-        {"EST5", utc(2024, 1, 10, 0, 0, 0), "2024-01-09T19:00:00-05:00"},
-        {"IST-5:30", utc(2023, 12, 31, 20, 0, 59), "2024-01-01T01:30:59+05:30"},
-        {"UTC0", utc(2024, 2, 29, 23, 59, 59), "2024-02-29T23:59:59+00:00"},
-    };
-    for (const auto& c : cases) {
-        const TimeZone zone(c.tz);
-        EXPECT_EQ(iso8601_local(c.at), c.text) << c.tz;
-    }
 }
 
 TEST(UpdateLog, Sha256OfBytesAndFiles) {

@@ -1,0 +1,160 @@
+#include "watch/watch_window.h"
+
+#include "common/files.h"
+#include "gui/fake_platform.h"
+#include "gui/window_helpers.h"
+#include "watch/watch_actions.h"
+#include "watch/watch_fixture.h"
+#include "watch/watch_table_model.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace kt::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class WatchWindow : public ::testing::Test {
+protected:
+    WatchWindow()
+        : dir({.pargen = watch_pargen(1, 1883),
+               .topics =
+                   topics_doc({publish_row("plant/live", "Y", "100"), publish_row("plant/silent", "Y", "100"),
+                               publish_row("plant/change", "N", "", "Y")},
+                              {subscribe_row("plant/cmd", "0", "2", R"({"set":$VALUE$})")})}) {}
+
+    // The state column of the table's line of row `row`.
+    QString state(TFWatch& w, int row) const {
+        WatchTableModel* m = w.model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->data(m->index(i, WatchTableModel::Row), Qt::DisplayRole).toString() ==
+                QString::number(row))
+                return m->data(m->index(i, WatchTableModel::State), Qt::DisplayRole).toString();
+        return {};
+    }
+
+    ProjectDir dir;
+    FakePlatform fake;
+};
+
+// The live table: each topic's state as messages come (and do not), coloured by state, with what
+// arrives that no row expects; it sorts and filters; the log is saved; Close ends the connection.
+TEST_F(WatchWindow, ShowsTheTopicsLiveAndCloseEndsTheConnection) {
+    FakeBroker& broker = *fake.probes.broker;
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.anyConnected() && broker.subscribedFilters().size() == 4; }));
+    EXPECT_EQ(broker.clientIds(), std::vector<std::string>{"gw-watch"});
+    EXPECT_EQ(broker.subscribedFilters(),
+              (std::vector<std::string>{"plant/live", "plant/silent", "plant/change", "plant/#"}));
+    // A message every 50 ms for 0.4 s on one topic, one on a topic no row expects.
+    broker.push("plant/other", "x");
+    const auto until = std::chrono::steady_clock::now() + milliseconds{400};
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        broker.push("plant/live", std::to_string(i));
+        const auto next = std::chrono::steady_clock::now() + milliseconds{50};
+        while (std::chrono::steady_clock::now() < next)
+            QApplication::processEvents();
+    }
+    ASSERT_TRUE(wait_for([&] { return state(*w, 2) == "silent"; }));
+    EXPECT_EQ(state(*w, 1), "live");
+    EXPECT_EQ(state(*w, 3), "waiting");
+    WatchTableModel* m = w->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(m->data(m->index(3, WatchTableModel::State), Qt::DisplayRole).toString(), "not in the project");
+    EXPECT_EQ(m->data(m->index(3, WatchTableModel::Topic), Qt::DisplayRole).toString(), "plant/other");
+    EXPECT_EQ(m->data(m->index(0, WatchTableModel::Messages), Qt::BackgroundRole).value<QColor>(),
+              WatchTableModel::stateColour(WatchState::Live));
+    EXPECT_EQ(m->data(m->index(1, WatchTableModel::Topic), Qt::BackgroundRole).value<QColor>(),
+              WatchTableModel::stateColour(WatchState::Silent));
+    EXPECT_TRUE(w->status()->text().startsWith("1 of 3 topics live")) << w->status()->text().toStdString();
+    EXPECT_TRUE(w->linesText().contains("row 2 \"m-plant/silent\" plant/silent: silent"))
+        << w->linesText().toStdString();
+
+    // Most messages first; then only what the filter names.
+    w->table()->sortByColumn(WatchTableModel::Messages, Qt::DescendingOrder);
+    QSortFilterProxyModel* p = w->proxy();
+    EXPECT_EQ(p->data(p->index(0, WatchTableModel::Topic)).toString(), "plant/live");
+    EXPECT_EQ(p->data(p->index(3, WatchTableModel::Messages)).toString(), "0");
+    w->filterBox()->setText("SILENT");
+    ASSERT_EQ(p->rowCount(), 1);
+    EXPECT_EQ(p->data(p->index(0, WatchTableModel::Topic)).toString(), "plant/silent");
+
+    // The log of every message, written whole where the dialog says.
+    const std::filesystem::path log = dir.dir() / "log.csv";
+    fake.files_to_save.push_back(QString::fromStdString(log.string()));
+    w->saveLogButton()->click();
+    ASSERT_EQ(fake.save_suggested.size(), 1u);
+    EXPECT_TRUE(fake.save_suggested[0].endsWith(".csv"));
+    const Result<std::string> csv = read_file(log, 1 << 20);
+    ASSERT_TRUE(csv);
+    EXPECT_NE(csv->find(",plant/live,1,N,text,3\r\n"), std::string::npos) << *csv;
+    EXPECT_NE(csv->find(",plant/other,not in the project,N,text,x\r\n"), std::string::npos) << *csv;
+
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_FALSE(broker.anyConnected());
+    EXPECT_FALSE(w->running());
+    EXPECT_TRUE(broker.publications().empty());           // the watch never publishes
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); })); // the window goes with its connection
+}
+
+// A test value goes only after a question whose default is No, once, not retained, in the row's
+// template; a lost connection ends the watch with its cause.
+TEST_F(WatchWindow, SendsATestValueAfterAskingAndNamesALoss) {
+    FakeBroker& broker = *fake.probes.broker;
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.anyConnected(); }));
+    QTableWidget* subscribe = w->subscribeTable();
+    ASSERT_EQ(subscribe->rowCount(), 1);
+    EXPECT_EQ(subscribe->item(0, 2)->text(), "plant/cmd");
+    subscribe->setCurrentCell(0, 0);
+    w->valueBox()->setText("42");
+
+    fake.answers.push_back(MessageBoxes::Answer::No);
+    EXPECT_FALSE(w->sendTestValue(w->currentSubscribeRow()));
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoDefaultNo);
+    const std::string asked = fake.boxes_shown[0].text.toStdString();
+    EXPECT_NE(asked.find("plant/cmd"), std::string::npos) << asked;
+    EXPECT_NE(asked.find(R"({"set":42})"), std::string::npos) << asked;
+    EXPECT_TRUE(broker.publications().empty());
+
+    fake.answers.push_back(MessageBoxes::Answer::Yes);
+    EXPECT_TRUE(w->sendTestValue(w->currentSubscribeRow()));
+    ASSERT_TRUE(wait_for([&] { return !w->sending(); }));
+    const std::vector<MqttPublication> sent = broker.publications();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].topic, "plant/cmd");
+    EXPECT_EQ(sent[0].payload, R"({"set":42})");
+    EXPECT_FALSE(sent[0].retain);
+    EXPECT_EQ(broker.clientIds(), (std::vector<std::string>{"gw-watch", "gw-send"}));
+    EXPECT_TRUE(w->linesText().contains("send: published")) << w->linesText().toStdString();
+
+    broker.lose("the broker says: session taken over (0x8E)");
+    ASSERT_TRUE(wait_for([&] { return !w->running(); }));
+    EXPECT_TRUE(w->status()->text().contains("session taken over")) << w->status()->text().toStdString();
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
+}
+
+// After a hand-off the watch is offered with No as the default; No opens nothing.
+TEST_F(WatchWindow, OfferedAfterAHandOff) {
+    offer_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoDefaultNo);
+    EXPECT_TRUE(fake.probes.broker->clientIds().empty());
+}
+
+} // namespace
+} // namespace kt::test
