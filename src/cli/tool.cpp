@@ -8,6 +8,7 @@
 #include "project/compile_command.h"
 #include "project/diff_command.h"
 #include "project/try_command.h"
+#include "report/report_command.h"
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "update/history_command.h"
@@ -99,6 +100,18 @@ constexpr Command commands[] = {
      "picture, each rule and topic labelled, with the findings below it; with --json one JSON\n"
      "document instead of the printed map",
      cmd_map},
+    {"report", "report PROJECT_DIR --out FILE [--device ADDRESS] [--modbus]",
+     "write the acceptance report of a project as HTML or JSON\n"
+     "writes the record of what the project configures and what was proven of it, for the customer\n"
+     "to sign, into FILE (ending in .html: one page that needs nothing else and prints on A4; .json:\n"
+     "the same content as JSON): the project, the date, the configurator's version, the SHA-256 of\n"
+     "bank1.bin and bank2.bin and whether a compile of the documents still gives them, the last\n"
+     "hand-off to the updater (with --device, the last for that device), the parameters as \"Set\n"
+     "Communication\" shows them (a secret only as set or empty), every finding of the check, the\n"
+     "certificate pre-flight, the data map with its picture, with --modbus the test read of every\n"
+     "enabled read rule, and a closing table of what passed with lines for the signatures. Exit 0\n"
+     "when every item passed, 1 when one did not or the report could not be written",
+     cmd_report},
     {"try", "try mqtt PROJECT_DIR [--listen SECONDS] [--json]\ntry modbus PROJECT_DIR [--rule N] [--json]",
      "try the project against the real broker or Modbus devices\n"
      "'try mqtt' connects once to the configured broker with the project's settings (TLS files,\n"

@@ -84,9 +84,10 @@ std::vector<JsonFinding> check_findings(const ProjectCheck& check) {
     std::vector<JsonFinding> found;
     for (const DocumentCheckLine& line : check) {
         if (!line.verdict) {
-            found.push_back({.document = line.document,
-                             .severity = line.kind == CheckKind::Advisory ? Severity::Warning : Severity::Error,
-                             .message = line.verdict.error().message});
+            found.push_back(
+                {.document = line.document,
+                 .severity = line.kind == CheckKind::Advisory ? Severity::Warning : Severity::Error,
+                 .message = line.verdict.error().message});
             continue;
         }
         for (const std::string& text : *line.verdict)
@@ -98,10 +99,10 @@ std::vector<JsonFinding> check_findings(const ProjectCheck& check) {
 Json check_sections_json(const ProjectCheck& check) {
     Json sections = Json::array();
     for (const DocumentCheckLine& line : check) {
-        const char* status = !line.verdict            ? "unreadable"
-                             : line.verdict->empty() ? "ok"
+        const char* status = !line.verdict                      ? "unreadable"
+                             : line.verdict->empty()            ? "ok"
                              : line.kind == CheckKind::Advisory ? "warnings"
-                                                                 : "failed";
+                                                                : "failed";
         sections.push_back({{"document", line.document},
                             {"kind", line.kind == CheckKind::Advisory ? "advisory" : "document"},
                             {"status", status}});

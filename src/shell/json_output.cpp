@@ -32,7 +32,8 @@ const char* severity_name(Severity s) {
     return "error";
 }
 
-template <typename T> Json or_null(const std::optional<T>& value) {
+template <typename T>
+Json or_null(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 

@@ -8,11 +8,13 @@ set -euo pipefail
 tool=$1
 source_dir=$2
 dir=$(mktemp -d)
+# Debian's Python, which holds the modules the checks use (python3-jsonschema).
+python=/usr/bin/python3
 trap 'rm -rf "$dir"' EXIT
 
 mqtt_secret='Zq7-mqtt-password-91'
 key_secret='Zq7-key-pass-phrase-42'
-closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+closed_port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 good=$dir/good
 cp -r "$source_dir/tests/data/image/full" "$good"
@@ -81,7 +83,7 @@ expect "$dir/out.11.json" '[r["row"] for r in d["rules"]] == [1] and not d["rule
 run "try modbus" 1 try modbus --json "$bad"
 expect "$dir/out.12.json" 'not d["rules"][0]["tried"]'
 
-python3 "$source_dir/tests/cli/check_json.py" "$source_dir/doc/kt40551-output.schema.json" \
+"$python" "$source_dir/tests/cli/check_json.py" "$source_dir/doc/kt40551-output.schema.json" \
     --secret "$mqtt_secret" --secret "$key_secret" "${expectations[@]}" "${outputs[@]}" || fails=$((fails + 1))
 
 # Without --json the output is the lines it always was.
