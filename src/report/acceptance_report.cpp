@@ -93,7 +93,8 @@ void add_verdicts(AcceptanceReport& r) {
     for (const JsonFinding& f : r.findings)
         (f.severity == Severity::Error ? errors : warnings) += 1;
     add("Project check", checked,
-        checked ? "every document passes" + std::string(warnings ? " (" + std::to_string(warnings) + " warnings)" : "")
+        checked ? "every document passes" +
+                      std::string(warnings ? " (" + std::to_string(warnings) + " warnings)" : "")
                 : std::to_string(errors) + " errors");
     if (r.compile_error)
         add("Compile", false, *r.compile_error);
@@ -106,8 +107,9 @@ void add_verdicts(AcceptanceReport& r) {
         add("Hand-off to " + *r.device, current,
             !r.device_state || !r.device_state->last
                 ? "no configuration of this project has been handed to the updater for this device"
-            : current ? "the device was given the project's current configuration at " + r.device_state->last->time
-                      : "the configuration last handed over is not the project's current one");
+            : current
+                ? "the device was given the project's current configuration at " + r.device_state->last->time
+                : "the configuration last handed over is not the project's current one");
     }
     if (r.modbus) {
         std::size_t read = 0;
@@ -133,7 +135,8 @@ std::vector<ReportCategory> report_categories(const ParGenValues& values, const 
     const std::span<const PanelInfo> panels = pargen_panels();
     std::vector<ReportCategory> categories;
     for (int p = 1; p <= Panel_Count; ++p) {
-        ReportCategory category{std::to_string(p) + ". " + texts.text(panels[static_cast<std::size_t>(p - 1)].caption_text),
+        ReportCategory category{std::to_string(p) + ". " +
+                                    texts.text(panels[static_cast<std::size_t>(p - 1)].caption_text),
                                 layout.panel(p).enabled,
                                 {}};
         int octets = 0; // the boxes of the dotted address being read
@@ -179,7 +182,8 @@ Result<AcceptanceReport> gather_report(const fs::path& project_dir, const TextTa
         return check.error();
     AcceptanceReport r;
     r.project = path_text(fs::absolute(project_dir).lexically_normal().parent_path().filename());
-    if (const std::string name = path_text(fs::absolute(project_dir).lexically_normal().filename()); !name.empty())
+    if (const std::string name = path_text(fs::absolute(project_dir).lexically_normal().filename());
+        !name.empty())
         r.project = name;
     r.project_path = path_text(project_dir);
     r.created = iso8601_local(std::chrono::system_clock::now());
@@ -235,7 +239,8 @@ Result<AcceptanceReport> gather_report(const fs::path& project_dir, const TextTa
                     r.reads.push_back({rule.row, false, rule.why_not});
                     continue;
                 }
-                const ModbusReadResult result = read_rule_once(*rule.rule, std::chrono::milliseconds{timeout.used});
+                const ModbusReadResult result =
+                    read_rule_once(*rule.rule, std::chrono::milliseconds{timeout.used});
                 r.reads.push_back({rule.row, result.ok, result_line(*rule.rule, result)});
             }
     }

@@ -21,8 +21,8 @@ class TextTable;
 
 /// A bank file and how a fresh compile of the documents stands to it.
 struct BankIdentity {
-    std::string file;                  ///< "bank1.bin"
-    std::optional<std::string> sha256; ///< nothing when the file cannot be read
+    std::string file;                           ///< "bank1.bin"
+    std::optional<std::string> sha256;          ///< nothing when the file cannot be read
     std::optional<std::string> compiled_sha256; ///< nothing when the compile fails
 };
 
@@ -30,7 +30,7 @@ struct BankIdentity {
 struct ReportParameter {
     std::string caption; ///< the window's text beside it
     std::string element; ///< the document element (the first of a dotted address)
-    std::string value;   ///< as shown: list choices by their text, addresses dotted; a secret "set" or "empty"
+    std::string value; ///< as shown: list choices by their text, addresses dotted; a secret "set" or "empty"
     bool secret = false;
 };
 
@@ -85,8 +85,8 @@ struct AcceptanceReport {
 
 /// What the report should contain besides the project.
 struct ReportOptions {
-    std::optional<std::string> device; ///< the hand-off of this device
-    bool modbus = false;               ///< read every enabled read rule once from its device
+    std::optional<std::string> device = std::nullopt; ///< the hand-off of this device
+    bool modbus = false;                              ///< read every enabled read rule once from its device
 };
 
 /// Gathers the report of a project folder; fails only when the folder does not exist. A

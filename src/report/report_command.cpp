@@ -10,7 +10,8 @@ namespace kt {
 
 namespace {
 
-constexpr const char* Usage = "usage: kt40551 report PROJECT_DIR --out FILE.html|FILE.json [--device ADDRESS] [--modbus]\n";
+constexpr const char* Usage =
+    "usage: kt40551 report PROJECT_DIR --out FILE.html|FILE.json [--device ADDRESS] [--modbus]\n";
 
 int usage(const ToolCall& call, const std::string& why) {
     call.err << "kt40551 report: " << why << "\n" << Usage;

@@ -68,7 +68,8 @@ public:
     void raw(std::string_view html) { out_ += html; }
     void text(std::string_view t) { out_ += escaped(t); }
     void element(std::string_view tag, std::string_view t, std::string_view attributes = {}) {
-        out_ += "<" + std::string(tag) + std::string(attributes) + ">" + escaped(t) + "</" + std::string(tag) + ">";
+        out_ += "<" + std::string(tag) + std::string(attributes) + ">" + escaped(t) + "</" +
+                std::string(tag) + ">";
     }
     void table_head(std::initializer_list<std::string_view> heads) {
         raw("<table><thead><tr>");
@@ -115,10 +116,10 @@ void identity(Page& p, const AcceptanceReport& r) {
         p.element("td", b.sha256 ? *b.sha256 : "missing", " class=\"hash\"");
         const bool same = b.sha256 && b.compiled_sha256 && *b.sha256 == *b.compiled_sha256;
         p.element("td",
-                  r.compile_error  ? "fails: " + *r.compile_error
-                  : same           ? std::string("gives the same bytes")
-                  : b.sha256       ? "gives other bytes: " + *b.compiled_sha256
-                                   : "would give " + *b.compiled_sha256,
+                  r.compile_error ? "fails: " + *r.compile_error
+                  : same          ? std::string("gives the same bytes")
+                  : b.sha256      ? "gives other bytes: " + *b.compiled_sha256
+                                  : "would give " + *b.compiled_sha256,
                   same ? "" : " class=\"failed\"");
         p.raw("</tr>\n");
     }
@@ -138,16 +139,17 @@ void identity(Page& p, const AcceptanceReport& r) {
     if (r.device) {
         const DeviceState& st = *r.device_state;
         if (!st.last)
-            p.element("p", "No configuration of this project has been handed to the updater for " + *r.device + ".",
-                      " class=\"failed\"");
+            p.element(
+                "p", "No configuration of this project has been handed to the updater for " + *r.device + ".",
+                " class=\"failed\"");
         else {
             p.element("p", "Last configuration handed to the updater for " + *r.device + ":");
             p.table_head({"Item", "Value"});
             record_rows(*st.last);
-            p.row({"A compile of the documents now",
-                   st.compile_error            ? "fails: " + *st.compile_error
-                   : st.compile_differ.empty() ? std::string("the same as handed over")
-                                               : st.compile_differ + " from what was handed over"});
+            p.row({"A compile of the documents now", st.compile_error ? "fails: " + *st.compile_error
+                                                     : st.compile_differ.empty()
+                                                         ? std::string("the same as handed over")
+                                                         : st.compile_differ + " from what was handed over"});
             p.table_end();
         }
     } else if (r.last_record) {
@@ -183,7 +185,8 @@ void check(Page& p, const AcceptanceReport& r) {
         const bool advisory = line.kind == CheckKind::Advisory;
         const std::string result = !line.verdict           ? "cannot be read"
                                    : line.verdict->empty() ? "ok"
-                                   : std::to_string(line.verdict->size()) + (advisory ? " warnings" : " errors");
+                                                           : std::to_string(line.verdict->size()) +
+                                                                 (advisory ? " warnings" : " errors");
         p.raw("<tr>");
         p.element("td", line.document);
         p.element("td", result,
@@ -197,8 +200,8 @@ void check(Page& p, const AcceptanceReport& r) {
         p.element("h3", "Findings");
         p.table_head({"Severity", "Document", "Table", "Row", "Column", "Message"});
         for (const JsonFinding& f : r.findings)
-            p.row({f.severity == Severity::Error ? "error" : "warning", f.document.value_or(""), f.table.value_or(""),
-                   row_text(f), f.column.value_or(""), f.message});
+            p.row({f.severity == Severity::Error ? "error" : "warning", f.document.value_or(""),
+                   f.table.value_or(""), row_text(f), f.column.value_or(""), f.message});
         p.table_end();
     }
     p.element("h3", "Certificate pre-flight");
@@ -209,7 +212,8 @@ void check(Page& p, const AcceptanceReport& r) {
             any = true;
         }
     if (!any)
-        p.element("p", "The TLS files the parameters name are in order (or TLS is not used).", " class=\"passed\"");
+        p.element("p", "The TLS files the parameters name are in order (or TLS is not used).",
+                  " class=\"passed\"");
     p.raw("</section>\n");
 }
 
@@ -226,8 +230,9 @@ void data_map(Page& p, const AcceptanceReport& r) {
     p.raw("</div>\n");
     p.table_head({"Array", "Bytes", "Table", "Row", "Name", "Moves", "Direction"});
     for (const MapEntry& e : r.map.entries)
-        p.row({e.array == DataArray::Input ? "input" : "output", range_text(e.range), table_desc(e.owner.table).element,
-               std::to_string(e.owner.row), e.name, e.kind, e.fills ? "fills" : "takes"});
+        p.row({e.array == DataArray::Input ? "input" : "output", range_text(e.range),
+               table_desc(e.owner.table).element, std::to_string(e.owner.row), e.name, e.kind,
+               e.fills ? "fills" : "takes"});
     p.table_end();
     for (const std::string& left : r.map.left_out)
         p.element("p", "Left out: " + left, " class=\"warning\"");
@@ -275,7 +280,8 @@ void closing(Page& p, const AcceptanceReport& r) {
     p.table_end();
     p.element("p", r.passed() ? "Every item passed." : "Not every item passed.", verdict_class(r.passed()));
     p.element("h3", "Signatures");
-    p.raw("<table class=\"signatures\"><thead><tr><th>Role</th><th>Name</th><th>Date</th><th>Signature</th></tr>"
+    p.raw("<table "
+          "class=\"signatures\"><thead><tr><th>Role</th><th>Name</th><th>Date</th><th>Signature</th></tr>"
           "</thead><tbody>\n<tr><td>Engineer</td><td></td><td></td><td></td></tr>\n"
           "<tr><td>Customer</td><td></td><td></td><td></td></tr>\n</tbody></table>\n");
     p.raw("</section>\n");

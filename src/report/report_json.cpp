@@ -7,7 +7,8 @@ namespace kt {
 
 namespace {
 
-template <typename T> Json or_null(const std::optional<T>& value) {
+template <typename T>
+Json or_null(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
@@ -20,7 +21,9 @@ Json report_json(const AcceptanceReport& r) {
     doc["created"] = r.created;
     Json banks = Json::array();
     for (const BankIdentity& b : r.banks)
-        banks.push_back({{"file", b.file}, {"sha256", or_null(b.sha256)}, {"compiled_sha256", or_null(b.compiled_sha256)}});
+        banks.push_back({{"file", b.file},
+                         {"sha256", or_null(b.sha256)},
+                         {"compiled_sha256", or_null(b.compiled_sha256)}});
     doc["banks"] = banks;
     doc["compile_error"] = or_null(r.compile_error);
     doc["banks_match_compile"] = r.banks_match_compile;
