@@ -45,10 +45,10 @@ constexpr const char* Style = R"(
 @page { size: A4; margin: 18mm 15mm 20mm 15mm; }
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 10pt; color: #111; margin: 0; }
 h1 { font-size: 17pt; margin: 0 0 2mm 0; }
-h2 { font-size: 13pt; margin: 6mm 0 2mm 0; border-bottom: 1.5pt solid #224; padding-bottom: 1mm; }
+h2 { font-size: 13pt; margin: 0 0 2mm 0; border-bottom: 1.5pt solid #224; padding-bottom: 1mm; page-break-before: always; }
 h3 { font-size: 11pt; margin: 4mm 0 1mm 0; }
-section { page-break-before: always; break-before: page; }
-section.first { page-break-before: auto; break-before: auto; }
+section { break-before: page; }
+section.first { break-before: auto; }
 table { border-collapse: collapse; width: 100%; margin: 1mm 0 3mm 0; }
 thead { display: table-header-group; }
 tr { page-break-inside: avoid; break-inside: avoid; }

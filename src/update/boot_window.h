@@ -26,6 +26,10 @@ struct UpdateRecord;
 using Program_Start = std::function<Status(const QString& program, const QStringList& arguments,
                                            const QString& working_folder)>;
 
+/// Makes the acceptance report of the project after a hand-off to `device` (the address as
+/// typed), with the window as the parent of its dialogs.
+using Acceptance_Report = std::function<void(QWidget* parent, const std::string& device)>;
+
 /// The update window: the gateway's address, what to update and whether to read it back. It
 /// pings the gateway, writes the updater's parameter document, starts the updater and records
 /// the hand-off in the project's "Update_Log.csv".
@@ -40,6 +44,10 @@ public:
     int Form_Type = 1;
 
     void Set_Lang();
+    /// Offers "Acceptance report..." once a configuration has been handed over; the window itself
+    /// knows nothing of the report.
+    void setAcceptanceReport(Acceptance_Report make) { acceptance_report_ = std::move(make); }
+
     /// The monotonic clock of the ping.
     void setClock(std::function<std::chrono::milliseconds()> now) { now_ = std::move(now); }
 
@@ -63,6 +71,8 @@ private:
     Platform platform_;
     Program_Start start_program_;
     std::function<std::chrono::milliseconds()> now_;
+    Acceptance_Report acceptance_report_;
+    std::string handed_to_; ///< the device of the last hand-off that sent a configuration
     int ping_res = Ping_No_Reply;
 
     QLabel* L_SW_Code = nullptr;
@@ -78,6 +88,7 @@ private:
     QWidget* P_Button = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
+    QPushButton* Btn_Report = nullptr; ///< shown after a hand-off that sent a configuration
 };
 
 } // namespace kt

@@ -61,15 +61,24 @@ TEST(AcceptanceReport, ParametersAsTheWindowShowsThem) {
 // closing table says how many were read; without it no device is contacted.
 TEST(AcceptanceReport, ModbusReadsOnlyOnRequest) {
     LoopbackModbusServer server;
-    const Attrs rule = {{"Enable", "Y"},        {"IP_Address", "127.0.0.1"}, {"Port", std::to_string(server.port())},
-                        {"Slave_ID", "1"},      {"Type", "Holding Register"}, {"Address", "0"},
-                        {"NPoint", "2"},        {"PollTime", "1000"},       {"MaxError", "0"},
-                        {"Position", "0"},      {"Bit", "0"},               {"Index_Topic", "-1"},
+    const Attrs rule = {{"Enable", "Y"},
+                        {"IP_Address", "127.0.0.1"},
+                        {"Port", std::to_string(server.port())},
+                        {"Slave_ID", "1"},
+                        {"Type", "Holding Register"},
+                        {"Address", "0"},
+                        {"NPoint", "2"},
+                        {"PollTime", "1000"},
+                        {"MaxError", "0"},
+                        {"Position", "0"},
+                        {"Bit", "0"},
+                        {"Index_Topic", "-1"},
                         {"Mnemonic", "r"}};
     ParGenValues v = new_document_values();
     v["Working_Mode"].position = 1;
     v["Modbus_TCP_Master_TimeOut"].text = "300";
-    ProjectDir project({.pargen = document_text(v), .topics = topics_doc({}, {}), .access = access_doc({rule}, {})});
+    ProjectDir project(
+        {.pargen = document_text(v), .topics = topics_doc({}, {}), .access = access_doc({rule}, {})});
     const Result<AcceptanceReport> without = gather_report(project.dir(), TextTable());
     ASSERT_TRUE(without.ok());
     EXPECT_TRUE(without->reads.empty());
@@ -80,7 +89,8 @@ TEST(AcceptanceReport, ModbusReadsOnlyOnRequest) {
     ASSERT_EQ(with->reads.size(), 1u);
     EXPECT_TRUE(with->reads[0].ok) << with->reads[0].text;
     EXPECT_EQ(server.reads(), 1);
-    EXPECT_NE(with->reads[0].text.find("258 (0x0102), 772 (0x0304)"), std::string::npos) << with->reads[0].text;
+    EXPECT_NE(with->reads[0].text.find("258 (0x0102), 772 (0x0304)"), std::string::npos)
+        << with->reads[0].text;
     const auto verdict = std::find_if(with->verdicts.begin(), with->verdicts.end(),
                                       [](const ReportVerdict& x) { return x.item == "Modbus test reads"; });
     ASSERT_NE(verdict, with->verdicts.end());
