@@ -56,14 +56,15 @@ Result<QByteArray> report_pdf(const AcceptanceReport& report) {
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 18, 15, 20),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 18, 15, 20), QPageLayout::Millimeter));
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("Acceptance report: ") + qs(report.project));
         writer.setCreator(QStringLiteral("KT40551 Configurator ") + qs(report.version));
         QTextDocument document;
         if (!picture.isNull())
-            document.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(Map_Resource)), picture);
+            document.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(Map_Resource)),
+                                 picture);
         document.setHtml(qs(html));
         document.print(&writer);
     }
@@ -96,7 +97,8 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
     else if (const Result<QByteArray> pdf = report_pdf(*report); pdf)
         bytes = pdf->toStdString();
     else {
-        platform.boxes.error(parent, QStringLiteral("The acceptance report cannot be made: ") + qs(pdf.error().message));
+        platform.boxes.error(parent, QStringLiteral("The acceptance report cannot be made: ") +
+                                         qs(pdf.error().message));
         return;
     }
     if (const Status written = write_file_atomic(to_path(file), bytes); !written) {

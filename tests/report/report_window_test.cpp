@@ -51,7 +51,8 @@ TEST_F(ReportWindow, PdfRendersToPages) {
                             path_qs(dir.path() / "report.pdf"), path_qs(dir.path() / "page")});
     ASSERT_TRUE(render.waitForFinished(30000));
     ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
-    const QStringList pages = QDir(path_qs(dir.path())).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    const QStringList pages =
+        QDir(path_qs(dir.path())).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
     EXPECT_GE(pages.size(), 4) << "a page for each section";
     const QImage first(path_qs(dir.path()) + QStringLiteral("/") + pages.front());
     ASSERT_FALSE(first.isNull());
@@ -68,7 +69,8 @@ TEST_F(ReportWindow, PdfRendersToPages) {
 // HTML by the file's ending; a cancelled dialog writes nothing and opens nothing; a folder that
 // cannot be written is said in a box.
 TEST_F(ReportWindow, SavesHtmlOrNothing) {
-    fake.files_to_save = {QString(), path_qs(dir.path() / "report.html"), path_qs(dir.path() / "none" / "r.html")};
+    fake.files_to_save = {QString(), path_qs(dir.path() / "report.html"),
+                          path_qs(dir.path() / "none" / "r.html")};
     save_acceptance_report(nullptr, fake.platform(), texts, project, "");
     EXPECT_TRUE(fake.opened.empty());
     save_acceptance_report(nullptr, fake.platform(), texts, project, "");
@@ -79,7 +81,8 @@ TEST_F(ReportWindow, SavesHtmlOrNothing) {
     EXPECT_EQ(fake.save_suggested.front(), path_qs(project / "Plant4_acceptance.pdf"));
     save_acceptance_report(nullptr, fake.platform(), texts, project, "");
     ASSERT_EQ(fake.boxes_shown.size(), 1u);
-    EXPECT_TRUE(fake.boxes_shown.front().text.startsWith(QStringLiteral("The acceptance report could not be written")));
+    EXPECT_TRUE(fake.boxes_shown.front().text.startsWith(
+        QStringLiteral("The acceptance report could not be written")));
     EXPECT_EQ(fake.opened.size(), 1u);
 }
 
