@@ -26,8 +26,8 @@ struct ReportWindow : ::testing::Test {
 
     void SetUp() override {
         const char* data = std::getenv("KT_TEST_DATA");
-        ASSERT_NE(data, nullptr) << "KT_TEST_DATA names the folder tests/data";
-        fs::copy(fs::path(data) / "image" / "full", project, fs::copy_options::recursive);
+        fs::copy(fs::path(data ? data : KT_SOURCE_TEST_DATA) / "image" / "full", project,
+                 fs::copy_options::recursive);
     }
 };
 
