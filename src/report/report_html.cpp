@@ -1,5 +1,7 @@
 #include "report/acceptance_report.h"
 
+#include "common/text.h"
+
 #include <string_view>
 
 // The report as one HTML page that needs nothing else: its styles and the data map's picture
@@ -8,38 +10,6 @@
 namespace kt {
 
 namespace {
-
-// Every text from a project or the system goes through here.
-std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            // Control characters have no place in a page (and a conforming parser refuses some).
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t')
-                out += "&#xFFFD;";
-            else
-                out += c;
-        }
-    }
-    return out;
-}
 
 constexpr const char* Style = R"(
 @page { size: A4; margin: 18mm 15mm 20mm 15mm; }
@@ -66,9 +36,8 @@ table.signatures td { height: 14mm; width: 25%; }
 class Page {
 public:
     void raw(std::string_view html) { out_ += html; }
-    void text(std::string_view t) { out_ += escaped(t); }
     void element(std::string_view tag, std::string_view t, std::string_view attributes = {}) {
-        out_ += "<" + std::string(tag) + std::string(attributes) + ">" + escaped(t) + "</" +
+        out_ += "<" + std::string(tag) + std::string(attributes) + ">" + markup_text(t) + "</" +
                 std::string(tag) + ">";
     }
     void table_head(std::initializer_list<std::string_view> heads) {
