@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A floor=(
-    [app]=5 [cli]=5
+    [app]=6 [cli]=6
+    [report]=5
     [project]=4 [update]=4 [watch]=4
     [exchange]=3 [data_map]=3 [image]=3
     [params]=2 [tables]=2

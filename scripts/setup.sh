@@ -9,6 +9,9 @@ KT_PACKAGES=(
     libpugixml-dev libexpat1-dev libcsv-dev
     libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    nlohmann-json3-dev # the tool's --json output
+    python3-jsonschema python3-html5lib # tests: the --json output against its schema, the report's HTML
+    poppler-utils # tests: pdftoppm renders the report's PDF
     mosquitto
     xvfb openbox xdotool x11-utils xclip
     librsvg2-bin # rsvg-convert draws the package's PNG icons from its SVG

@@ -4,6 +4,7 @@
 #include "params/pargen_net.h"
 #include "params/pargen_window.h"
 #include "project/project_check.h"
+#include "report/report_window.h"
 #include "shell/data_folder.h"
 #include "shell/main_window.h"
 #include "shell/product.h"
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
     // After the hand-off the gateway can be watched on its broker.
     boot->setAfterHandOff([boot, &main_window, &desktop] {
         kt::offer_watch(boot, main_window.state().Path_Conf, desktop.platform());
+    });
+    // After a hand-off the update window offers the acceptance report of the project.
+    boot->setAcceptanceReport([&main_window, &desktop](QWidget* parent, const std::string& device) {
+        kt::save_acceptance_report(parent, desktop.platform(), main_window.texts(),
+                                   main_window.state().Path_Conf, device);
     });
     auto* topic_template = new kt::TFTopicTemplate(main_window.texts(), desktop.platform(), &main_window);
     mqtt_set_topic->setTemplateWindow(topic_template);

@@ -8,6 +8,7 @@
 #include "project/compile_command.h"
 #include "project/diff_command.h"
 #include "project/try_command.h"
+#include "report/report_command.h"
 #include "shell/product.h"
 #include "shell/texts_command.h"
 #include "update/history_command.h"
@@ -44,10 +45,10 @@ constexpr Command commands[] = {
      "bank2.bin; a project that fails a check is compiled only with --force, and not at all when\n"
      "the compile itself refuses it",
      cmd_compile},
-    {"check", "check [--all] PROJECT_DIR",
+    {"check", "check [--all] [--json] PROJECT_DIR",
      "check the documents as the editors do on OK\n"
      "prints the first failure of each document, or with --all every failure, one line each\n"
-     "(document, row, field, message)",
+     "(document, row, field, message); with --json one JSON document instead (doc/json.md)",
      cmd_check},
     {"decode", "decode BANK_FOLDER OUT_PROJECT",
      "recover a project from the bank files of an image\n"
@@ -59,14 +60,14 @@ constexpr Command commands[] = {
      "a new project and named at the end. An image no project compiles to is refused with the\n"
      "offset and what was expected there, and nothing is written",
      cmd_decode},
-    {"diff", "diff PROJECT_A PROJECT_B",
+    {"diff", "diff [--json] PROJECT_A PROJECT_B",
      "compare two projects or images by meaning\n"
      "lists the parameters that differ (old -> new; a secret only as changed), the rules added,\n"
      "removed or changed by table and row with the fields that changed, and whether the compiled\n"
      "banks differ. Either side may be a bank folder (bank1.bin and bank2.bin without the project\n"
      "documents, such as a project's bin folder): its image is read back into documents first,\n"
      "and what an image does not keep is left out of the comparison and named once. Exits 0 when\n"
-     "the two are the same, 1 when they differ, 2 on an error",
+     "the two are the same, 1 when they differ, 2 on an error; with --json one JSON document instead",
      cmd_diff},
     {"export", "export PROJECT_DIR TABLE|--all [FILE]",
      "write a rule table as a CSV file or a workbook\n"
@@ -84,24 +85,37 @@ constexpr Command commands[] = {
      "--all every table from its sheet of a workbook. A cell that a spreadsheet made a number (but\n"
      "an integer of up to 15 digits), a date or a formula is refused",
      cmd_import},
-    {"history", "history PROJECT_DIR [--device ADDRESS]",
+    {"history", "history PROJECT_DIR [--device ADDRESS] [--json]",
      "list the hand-offs to the updater\n"
      "prints the project's record of every hand-off to the updater (Update_Log.csv); with --device\n"
      "the last configuration handed over for that device and whether the project's bank files and\n"
      "a compile of its documents now still match it (exit 0 when the compile matches, 1 when it\n"
-     "does not or no configuration was handed over)",
+     "does not or no configuration was handed over); with --json one JSON document instead",
      cmd_history},
-    {"map", "map PROJECT_DIR [--svg FILE]",
+    {"map", "map PROJECT_DIR [--svg FILE] [--json]",
      "print where the rules and topics meet in the data arrays\n"
      "prints which bytes of the gateway's input and output arrays each read rule, publish topic,\n"
      "subscribe topic and write rule fills or takes, then the findings as warnings (overlaps, data\n"
      "that never changes or goes nowhere, bytes the other table cannot reach; in working mode 0\n"
      "the topic links); with --svg FILE it also draws the map of the bytes in use as an SVG\n"
-     "picture, each rule and topic labelled, with the findings below it",
+     "picture, each rule and topic labelled, with the findings below it; with --json one JSON\n"
+     "document instead of the printed map",
      cmd_map},
+    {"report", "report PROJECT_DIR --out FILE [--device ADDRESS] [--modbus]",
+     "write the acceptance report of a project as HTML or JSON\n"
+     "writes the record of what the project configures and what was proven of it, for the customer\n"
+     "to sign, into FILE (ending in .html: one page that needs nothing else and prints on A4; .json:\n"
+     "the same content as JSON): the project, the date, the configurator's version, the SHA-256 of\n"
+     "bank1.bin and bank2.bin and whether a compile of the documents still gives them, the last\n"
+     "hand-off to the updater (with --device, the last for that device), the parameters as \"Set\n"
+     "Communication\" shows them (a secret only as set or empty), every finding of the check, the\n"
+     "certificate pre-flight, the data map with its picture, with --modbus the test read of every\n"
+     "enabled read rule, and a closing table of what passed with lines for the signatures. Exit 0\n"
+     "when every item passed, 1 when one did not or the report could not be written",
+     cmd_report},
     {"try",
-     "try mqtt PROJECT_DIR [--listen SECONDS]\ntry modbus PROJECT_DIR [--rule N] [--every SECONDS] [--count "
-     "K]",
+     "try mqtt PROJECT_DIR [--listen SECONDS] [--json]\ntry modbus PROJECT_DIR [--rule N] [--every SECONDS] "
+     "[--count K] [--json]",
      "try the project against the real broker or Modbus devices\n"
      "'try mqtt' connects once to the configured broker with the project's settings (TLS files,\n"
      "user name and password, MQTT 3.1.1 as the gateway), as client identifier the configured one\n"
@@ -119,7 +133,8 @@ constexpr Command commands[] = {
      "worst), the errors so far and the values as unsigned, signed and hex, each register pair as a\n"
      "32-bit integer and a float after the rule's swaps; exit 0 when every read was answered. A value\n"
      "the test uses otherwise than configured (a keep-alive below 5 s, a time-out of 0) is said in a\n"
-     "note. Write rules are never executed. Only the addresses the project names are contacted",
+     "note. Write rules are never executed. Only the addresses the project names are contacted. With\n"
+     "--json one JSON document at the end instead of the lines",
      cmd_try},
     {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv]",
      "watch the running gateway's topics on its broker\n"

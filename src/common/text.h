@@ -80,4 +80,8 @@ std::string cp1252_to_utf8(std::string_view text);
 enum class Fallback8Bit { Utf8, Windows1252 };
 std::string decode_text_file(std::string_view bytes, Fallback8Bit fallback);
 
+/// Text for the content and the quoted attributes of XML, SVG and HTML: &, <, > and " as their
+/// entities; a control character, which such documents cannot hold, as a blank.
+std::string markup_text(std::string_view text);
+
 } // namespace kt

@@ -1,5 +1,6 @@
 #include "data_map/data_map_picture.h"
 
+#include "common/text.h"
 #include "data_map/picture_text.h"
 
 #include <algorithm>
@@ -565,31 +566,6 @@ std::string num(double v) {
     return s == "-0" ? "0" : s;
 }
 
-// Text for XML content and attributes; control characters XML cannot hold become blanks.
-std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-        }
-    }
-    return out;
-}
-
 ScaleRange scales_of(const DataMap& map) {
     return map.mode == 0 ? Row_Scales : Byte_Scales;
 }
@@ -675,7 +651,7 @@ std::string picture_svg(const MapPicture& p) {
         if (r.title.empty())
             out += "/>\n";
         else
-            out += "><title>" + escaped(r.title) + "</title></rect>\n";
+            out += "><title>" + markup_text(r.title) + "</title></rect>\n";
     }
     for (const MapPicture::Line& l : p.lines) {
         out += "<line x1=\"" + num(l.x1) + "\" y1=\"" + num(l.y1) + "\" x2=\"" + num(l.x2) + "\" y2=\"" +
@@ -691,7 +667,7 @@ std::string picture_svg(const MapPicture& p) {
                "\" text-anchor=\"" + t.anchor + "\"";
         if (t.bold)
             out += " font-weight=\"bold\"";
-        out += " fill=\"" + std::string(t.colour) + "\" pointer-events=\"none\">" + escaped(t.text) +
+        out += " fill=\"" + std::string(t.colour) + "\" pointer-events=\"none\">" + markup_text(t.text) +
                "</text>\n";
     }
     out += "</svg>\n";

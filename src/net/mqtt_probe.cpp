@@ -36,17 +36,19 @@ std::vector<std::string> test_notes(const MqttSettings& settings, const std::str
     return notes;
 }
 
-std::string broker_line(const MqttSettings& settings, const std::string& client_id) {
-    std::string line = "MQTT broker " + settings.host + " port " + std::to_string(settings.port) + ", ";
-    const TlsFiles& tls = settings.tls;
+std::string tls_words(const TlsFiles& tls) {
     if (!tls.enabled)
-        line += "without TLS";
-    else {
-        line += "with TLS";
-        line += tls.server_auth ? ", server authentication" : ", no server authentication";
-        if (tls.client_auth)
-            line += ", client certificate";
-    }
+        return "without TLS";
+    std::string words = "with TLS";
+    words += tls.server_auth ? ", server authentication" : ", no server authentication";
+    if (tls.client_auth)
+        words += ", client certificate";
+    return words;
+}
+
+std::string broker_line(const MqttSettings& settings, const std::string& client_id) {
+    std::string line = "MQTT broker " + settings.host + " port " + std::to_string(settings.port) + ", " +
+                       tls_words(settings.tls);
     line += ", client identifier \"" + client_id + "\"";
     if (!settings.user.empty())
         line += ", user name \"" + settings.user + "\"";

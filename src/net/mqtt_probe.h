@@ -57,6 +57,9 @@ AdjustedValue keep_alive_for_test(int configured);
 /// the client in the notes ("the test", "the watch").
 std::vector<std::string> test_notes(const MqttSettings& settings, const std::string& who = "the test");
 
+/// How the connection is secured: "without TLS", or "with TLS" and the authentications used.
+std::string tls_words(const TlsFiles& tls);
+
 /// The broker and how a client of the settings meets it, as the tests print it first: "MQTT broker
 /// HOST port N, with TLS, server authentication, client identifier "ID", user name "USER"" (never
 /// the password).

@@ -9,10 +9,12 @@
 #include "params/pargen_net.h"
 #include "project/access_probe.h"
 #include "project/modbus_poll.h"
+#include "shell/json_output.h"
 #include "shell/project_layout.h"
 #include "shell/stop_on_signals.h"
 #include "shell/text_table.h"
 #include "tables/table_check.h"
+#include "tables/table_columns.h"
 #include "tables/table_documents.h"
 
 #include <algorithm>
@@ -30,8 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* Usage =
-    "usage: kt40551 try mqtt PROJECT_DIR [--listen SECONDS]\n"
-    "       kt40551 try modbus PROJECT_DIR [--rule N] [--every SECONDS] [--count K]\n";
+    "usage: kt40551 try mqtt PROJECT_DIR [--listen SECONDS] [--json]\n"
+    "       kt40551 try modbus PROJECT_DIR [--rule N] [--every SECONDS] [--count K] [--json]\n";
 
 /// The most rounds --count takes.
 constexpr int Max_Poll_Count = 1000000;
@@ -67,73 +69,154 @@ std::string topics_text(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " topic" : " topics");
 }
 
+const char* outcome_name(MqttOutcome o) {
+    switch (o) {
+    case MqttOutcome::Connected:
+        return "connected";
+    case MqttOutcome::Settings:
+        return "settings";
+    case MqttOutcome::NameNotResolved:
+        return "name_not_resolved";
+    case MqttOutcome::Refused:
+        return "refused";
+    case MqttOutcome::Unreachable:
+        return "unreachable";
+    case MqttOutcome::NoAnswer:
+        return "no_answer";
+    case MqttOutcome::Tls:
+        return "tls";
+    case MqttOutcome::BrokerRefused:
+        return "broker_refused";
+    case MqttOutcome::Closed:
+        return "closed";
+    case MqttOutcome::Cancelled:
+        return "cancelled";
+    }
+    return "settings";
+}
+
+// What a try prints: lines for a reader, or with --json the document it fills and prints at
+// the end.
+struct TryOutput {
+    const ToolCall& call;
+    const char* command; ///< "try mqtt" or "try modbus"
+    std::optional<Json> doc;
+
+    /// A line for the reader; nothing with --json.
+    void line(const std::string& text) const {
+        if (!doc)
+            call.out << text << "\n" << std::flush;
+    }
+    /// A failure before anything was tried.
+    int error(const std::string& message, int code = Exit_Failed) {
+        call.err << "kt40551 " << command << ": " << message << "\n";
+        return doc ? json_error(*doc, message, code, call.out) : code;
+    }
+    /// A step that did not succeed, as a line "failed: ..." or a finding.
+    void failure(const std::string& message, std::optional<int> row = std::nullopt) {
+        if (doc)
+            (*doc)["findings"].push_back(json_finding(
+                {.document = row ? std::optional<std::string>(ModbusTCPM_SetAccess_File) : std::nullopt,
+                 .table = row ? std::optional<std::string>(Read_Table.element) : std::nullopt,
+                 .row = row,
+                 .severity = Severity::Failure,
+                 .message = message}));
+        else if (!row)
+            line("failed: " + message);
+    }
+    int done(int code) { return doc ? json_done(*doc, code, call.out) : code; }
+};
+
 // Connects, and with --listen subscribes to the subscribe table's topics and prints what arrives,
 // each line as it comes. Exit 0 only when connected and, with --listen, every topic subscribed
 // and the connection kept for the whole time.
-int try_mqtt(const ToolCall& call, const fs::path& project, std::optional<int> listen_seconds) {
+int try_mqtt(TryOutput& o, const fs::path& project, std::optional<int> listen_seconds) {
     const Result<ParGenValues> values = load_pargen(project / ParGen_File);
-    if (!values) {
-        call.err << "kt40551 try mqtt: " << values.error().message << "\n";
-        return Exit_Failed;
-    }
+    if (!values)
+        return o.error(values.error().message);
     std::vector<std::string> topics;
     if (listen_seconds) {
         Result<std::vector<std::string>> found = subscribe_topics(project);
-        if (!found) {
-            call.err << "kt40551 try mqtt: " << found.error().message << "\n";
-            return Exit_Failed;
-        }
+        if (!found)
+            return o.error(found.error().message);
         topics = std::move(*found);
     }
     const MqttSettings settings = mqtt_settings(*values, project);
     MqttClient client(settings);
-    call.out << broker_line(settings, client.clientId()) << "\n";
-    for (const std::string& note : test_notes(settings))
-        call.out << "note: " << note << "\n";
+    o.line(broker_line(settings, client.clientId()));
+    const std::vector<std::string> notes = test_notes(settings);
+    for (const std::string& note : notes)
+        o.line("note: " + note);
+    if (o.doc) {
+        // The user name is no secret; the password is never part of the output.
+        (*o.doc)["broker"] = {{"host", settings.host},
+                              {"port", settings.port},
+                              {"tls", tls_words(settings.tls)},
+                              {"client_id", client.clientId()},
+                              {"user_name", settings.user}};
+        (*o.doc)["notes"] = notes;
+        (*o.doc)["listen_seconds"] = listen_seconds ? Json(*listen_seconds) : Json(nullptr);
+    }
     const MqttProbeResult result = client.connect();
+    if (o.doc) {
+        (*o.doc)["outcome"] = outcome_name(result.outcome);
+        (*o.doc)["connected"] = result.outcome == MqttOutcome::Connected;
+        (*o.doc)["took_ms"] = result.took.count();
+        (*o.doc)["subscriptions"] = Json::array();
+        (*o.doc)["messages"] = Json::array();
+    }
     if (result.outcome != MqttOutcome::Connected) {
-        call.out << "failed: " << result.text << "\n";
-        return Exit_Failed;
+        o.failure(result.text);
+        return o.done(Exit_Failed);
     }
-    call.out << result.text << "\n" << std::flush;
+    o.line(result.text);
     if (!listen_seconds)
-        return Exit_Ok;
+        return o.done(Exit_Ok);
     if (topics.empty()) {
-        call.out << "failed: the subscribe table has no topic to listen to\n";
-        return Exit_Failed;
+        o.failure("the subscribe table has no topic to listen to");
+        return o.done(Exit_Failed);
     }
-    client.onMessage([&](const MqttMessage& message) {
-        call.out << printable(message.topic) << ": " << printable(message.payload) << "\n" << std::flush;
+    client.onMessage([&o](const MqttMessage& message) {
+        if (o.doc)
+            (*o.doc)["messages"].push_back(
+                {{"topic", printable(message.topic)}, {"payload", printable(message.payload)}});
+        o.line(printable(message.topic) + ": " + printable(message.payload));
     });
     std::size_t granted = 0;
     for (const MqttSubscription& sub : client.subscribe(topics)) {
+        if (o.doc)
+            (*o.doc)["subscriptions"].push_back(
+                {{"topic", printable(sub.filter)},
+                 {"granted", sub.granted},
+                 {"refusal", sub.granted ? Json(nullptr) : Json(sub.refusal)}});
         if (sub.granted)
             ++granted;
+        else if (o.doc)
+            o.failure("not subscribed to \"" + printable(sub.filter) + "\": " + sub.refusal);
         else
-            call.out << "not subscribed to \"" << printable(sub.filter) << "\": " << sub.refusal << "\n";
+            o.line("not subscribed to \"" + printable(sub.filter) + "\": " + sub.refusal);
     }
     if (granted > 0 && client.connected()) {
-        call.out << "listening " << *listen_seconds << " s to " << topics_text(granted) << "...\n"
-                 << std::flush;
+        o.line("listening " + std::to_string(*listen_seconds) + " s to " + topics_text(granted) + "...");
         client.receive(std::chrono::steady_clock::now() + std::chrono::seconds{*listen_seconds});
     }
     if (client.loss()) {
-        call.out << "failed: " << client.loss()->text << "\n";
-        return Exit_Failed;
+        o.failure(client.loss()->text);
+        return o.done(Exit_Failed);
     }
     if (granted == 0) {
-        call.out << "failed: none of the subscribe table's topics was subscribed\n";
-        return Exit_Failed;
+        o.failure("none of the subscribe table's topics was subscribed");
+        return o.done(Exit_Failed);
     }
     client.disconnect();
     if (granted < topics.size()) {
-        call.out << "listened " << *listen_seconds << " s to " << granted << " of "
-                 << topics_text(topics.size()) << "; " << topics.size() - granted
-                 << " not subscribed (above)\n";
-        return Exit_Failed;
+        o.line("listened " + std::to_string(*listen_seconds) + " s to " + std::to_string(granted) + " of " +
+               topics_text(topics.size()) + "; " + std::to_string(topics.size() - granted) +
+               " not subscribed (above)");
+        return o.done(Exit_Failed);
     }
-    call.out << "listened " << *listen_seconds << " s to " << topics_text(granted) << "\n";
-    return Exit_Ok;
+    o.line("listened " + std::to_string(*listen_seconds) + " s to " + topics_text(granted));
+    return o.done(Exit_Ok);
 }
 
 // The options of 'try modbus'.
@@ -145,15 +228,16 @@ struct ModbusOptions {
 
 // The rules read again and again, a round every `every` (the next one at once when a round takes
 // longer), until `count` rounds, Ctrl+C or SIGTERM; each round prints every rule with its times,
-// errors and values, and the end a line a rule. Exit 0 when every read was answered.
-int poll_modbus(const ToolCall& call, const std::vector<RuleToTry>& rules, std::chrono::milliseconds timeout,
+// errors and values, and the end a line a rule (with --json: the rounds and a summary a rule).
+// Exit 0 when every read was answered.
+int poll_modbus(TryOutput& o, const std::vector<RuleToTry>& rules, std::chrono::milliseconds timeout,
                 const ModbusOptions& options) {
     using Clock = std::chrono::steady_clock;
     ModbusPoll poll(rules);
     const StopOnSignals stop;
     const ProbeControl control = stop.control();
     if (!options.count)
-        call.out << "Ctrl+C ends the reads with their summary\n";
+        o.line("Ctrl+C ends the reads with their summary");
     const Clock::time_point start = Clock::now();
     Clock::time_point next = start;
     while (!control.cancelled() &&
@@ -167,72 +251,133 @@ int poll_modbus(const ToolCall& call, const std::vector<RuleToTry>& rules, std::
         next = std::max(Clock::now(), next + *options.every);
         poll.round([&](const ModbusReadRule& rule) { return read_rule_once(rule, timeout, control); },
                    [&] { return control.cancelled(); });
-        call.out << "round " << poll.rounds() << " at " << iso8601_local(std::chrono::system_clock::now())
-                 << ":\n";
+        o.line("round " + std::to_string(poll.rounds()) + " at " +
+               iso8601_local(std::chrono::system_clock::now()) + ":");
         for (const RulePoll& p : poll.rules())
             for (const std::string& line : poll_lines(p))
-                call.out << line << "\n";
-        call.out << std::flush;
+                o.line(line);
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(took.count()) / 1000.0);
-    call.out << "read " << poll.rounds() << (poll.rounds() == 1 ? " round in " : " rounds in ") << seconds
-             << "\n";
-    for (const RulePoll& p : poll.rules()) {
-        if (!p.rule.rule)
-            continue;
-        call.out << "  rule " << p.rule.row << ": " << p.errors
-                 << (p.errors == 1 ? " error in " : " errors in ") << p.reads
-                 << (p.reads == 1 ? " read" : " reads");
-        if (const std::optional<std::chrono::microseconds> mean = p.mean())
-            call.out << "; response mean " << response_text(*mean) << ", worst " << response_text(p.worst);
-        call.out << "\n";
+    o.line("read " + std::to_string(poll.rounds()) + (poll.rounds() == 1 ? " round in " : " rounds in ") +
+           seconds);
+    if (o.doc) {
+        (*o.doc)["every_ms"] = options.every->count();
+        (*o.doc)["rounds"] = poll.rounds();
     }
-    return poll.all_read() && poll.rounds() > 0 ? Exit_Ok : Exit_Failed;
+    for (const RulePoll& p : poll.rules()) {
+        if (!p.rule.rule) {
+            if (o.doc) {
+                (*o.doc)["rules"].push_back(
+                    {{"row", p.rule.row}, {"tried", false}, {"ok", false}, {"text", p.rule.why_not}});
+                o.failure(p.rule.why_not, p.rule.row);
+            }
+            continue;
+        }
+        std::string line = "  rule " + std::to_string(p.rule.row) + ": " + std::to_string(p.errors) +
+                           (p.errors == 1 ? " error in " : " errors in ") + std::to_string(p.reads) +
+                           (p.reads == 1 ? " read" : " reads");
+        const std::optional<std::chrono::microseconds> mean = p.mean();
+        if (mean)
+            line += "; response mean " + response_text(*mean) + ", worst " + response_text(p.worst);
+        o.line(line);
+        if (o.doc) {
+            const ModbusReadRule& rule = *p.rule.rule;
+            (*o.doc)["rules"].push_back({{"row", rule.row},
+                                         {"tried", true},
+                                         {"ok", p.errors == 0 && p.reads > 0},
+                                         {"device", rule.ip_address},
+                                         {"port", rule.port},
+                                         {"slave_id", rule.slave_id},
+                                         {"data", data_name(rule.data)},
+                                         {"address", rule.address},
+                                         {"points", rule.points},
+                                         {"mnemonic", rule.mnemonic},
+                                         {"reads", p.reads},
+                                         {"errors", p.errors},
+                                         {"mean_us", mean ? Json(mean->count()) : Json(nullptr)},
+                                         {"worst_us", mean ? Json(p.worst.count()) : Json(nullptr)},
+                                         {"text", line.substr(2)}});
+            if (p.errors > 0)
+                o.failure(line.substr(2), rule.row);
+        }
+    }
+    return o.done(poll.all_read() && poll.rounds() > 0 ? Exit_Ok : Exit_Failed);
 }
 
-int try_modbus(const ToolCall& call, const fs::path& project, const ModbusOptions& options) {
+int try_modbus(TryOutput& o, const fs::path& project, const ModbusOptions& options) {
+    const int only_rule = options.rule;
     const Result<AccessGrids> access = load_access_grids(project);
-    if (!access) {
-        call.err << "kt40551 try modbus: " << access.error().message << "\n";
-        return Exit_Failed;
-    }
-    if (options.rule > access->read.rule_count()) {
-        call.err << "kt40551 try modbus: the read table has no rule " << options.rule << " (it has "
-                 << access->read.rule_count() << ")\n";
-        return Exit_Usage;
-    }
+    if (!access)
+        return o.error(access.error().message);
+    if (only_rule > access->read.rule_count())
+        return o.error("the read table has no rule " + std::to_string(only_rule) + " (it has " +
+                           std::to_string(access->read.rule_count()) + ")",
+                       Exit_Usage);
     const AdjustedValue configured = read_modbus_timeout(project / ParGen_File);
     const std::chrono::milliseconds timeout{configured.used};
-    const std::vector<RuleToTry> rules = read_rules_to_try(access->read, TextTable(), options.rule);
+    const std::vector<RuleToTry> rules = read_rules_to_try(access->read, TextTable(), only_rule);
     if (options.every)
-        call.out << "Modbus read rules, read every " << poll_interval_text(*options.every)
-                 << ", one request at a time with the time-out of " << timeout.count()
-                 << " ms; write rules are never tried\n";
+        o.line("Modbus read rules, read every " + poll_interval_text(*options.every) +
+               ", one request at a time with the time-out of " + std::to_string(timeout.count()) +
+               " ms; write rules are never tried");
     else
-        call.out << "Modbus read rules, one read each with the time-out of " << timeout.count()
-                 << " ms; write rules are never tried\n";
+        o.line("Modbus read rules, one read each with the time-out of " + std::to_string(timeout.count()) +
+               " ms; write rules are never tried");
     if (!configured.note.empty())
-        call.out << "note: " << configured.note << "\n";
+        o.line("note: " + configured.note);
+    if (o.doc) {
+        (*o.doc)["timeout_ms"] = timeout.count();
+        (*o.doc)["notes"] = configured.note.empty() ? Json::array() : Json::array({configured.note});
+        (*o.doc)["rules"] = Json::array();
+    }
     if (rules.empty()) {
-        call.out << "no enabled read rule to try\n";
-        return Exit_Failed;
+        o.line("no enabled read rule to try");
+        if (o.doc)
+            (*o.doc)["findings"].push_back(json_finding({.document = ModbusTCPM_SetAccess_File,
+                                                         .severity = Severity::Failure,
+                                                         .message = "no enabled read rule to try"}));
+        return o.done(Exit_Failed);
     }
     if (options.every)
-        return poll_modbus(call, rules, timeout, options);
+        return poll_modbus(o, rules, timeout, options);
     bool all_read = true;
     for (const RuleToTry& r : rules) {
         if (!r.rule) {
-            call.out << r.why_not << "\n";
+            o.line(r.why_not);
+            if (o.doc) {
+                (*o.doc)["rules"].push_back(
+                    {{"row", r.row}, {"tried", false}, {"ok", false}, {"text", r.why_not}});
+                o.failure(r.why_not, r.row);
+            }
             all_read = false;
             continue;
         }
         const ModbusReadResult result = read_rule_once(*r.rule, timeout);
-        call.out << result_line(*r.rule, result) << "\n" << std::flush;
+        const std::string text = result_line(*r.rule, result);
+        o.line(text);
+        if (o.doc) {
+            const ModbusReadRule& rule = *r.rule;
+            (*o.doc)["rules"].push_back({{"row", rule.row},
+                                         {"tried", true},
+                                         {"ok", result.ok},
+                                         {"device", rule.ip_address},
+                                         {"port", rule.port},
+                                         {"slave_id", rule.slave_id},
+                                         {"data", data_name(rule.data)},
+                                         {"address", rule.address},
+                                         {"points", rule.points},
+                                         {"mnemonic", rule.mnemonic},
+                                         {"values", result.values},
+                                         {"failure", result.ok ? Json(nullptr) : Json(result.failure)},
+                                         {"text", text}});
+            if (!result.ok)
+                o.failure(text, rule.row);
+        }
         all_read = all_read && result.ok;
     }
-    return all_read ? Exit_Ok : Exit_Failed;
+    return o.done(all_read ? Exit_Ok : Exit_Failed);
 }
 
 // 'try modbus PROJECT_DIR [--rule N] [--every SECONDS [--count K]]', options in any order.
@@ -270,13 +415,16 @@ std::optional<std::string> modbus_options(const std::vector<std::string>& args, 
 } // namespace
 
 int cmd_try(const ToolCall& call) {
-    if (call.args.empty() || (call.args.front() != "mqtt" && call.args.front() != "modbus"))
+    std::vector<std::string> words = call.args;
+    const bool json = take_flag(words, "--json");
+    if (words.empty() || (words.front() != "mqtt" && words.front() != "modbus"))
         return usage(call, "say what to try: mqtt or modbus");
-    const std::vector<std::string> rest(call.args.begin() + 1, call.args.end());
+    const bool mqtt = words.front() == "mqtt";
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
     std::string folder;
     std::optional<int> listen;
     ModbusOptions modbus;
-    if (call.args.front() == "mqtt") {
+    if (mqtt) {
         const std::optional<FolderAndOption> args = folder_and_option(rest, "--listen");
         if (!args)
             return usage(call, "expected the project folder and at most one option");
@@ -289,12 +437,20 @@ int cmd_try(const ToolCall& call) {
         folder = args->folder;
     } else if (const std::optional<std::string> wrong = modbus_options(rest, folder, modbus))
         return usage(call, *wrong);
+    TryOutput o{call, mqtt ? "try mqtt" : "try modbus", std::nullopt};
+    if (json) {
+        o.doc = json_document(o.command);
+        (*o.doc)["project"] = folder;
+        (*o.doc)["findings"] = Json::array();
+    }
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         call.err << "kt40551 try: the project folder \"" << folder << "\" does not exist\n";
-        return Exit_Failed;
+        return json ? json_error(*o.doc, "the project folder \"" + folder + "\" does not exist", Exit_Failed,
+                                 call.out)
+                    : Exit_Failed;
     }
-    return call.args.front() == "mqtt" ? try_mqtt(call, folder, listen) : try_modbus(call, folder, modbus);
+    return mqtt ? try_mqtt(o, folder, listen) : try_modbus(o, folder, modbus);
 }
 
 } // namespace kt

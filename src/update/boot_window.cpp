@@ -90,7 +90,18 @@ void TFBoot::FormCreate() {
 
     P_Button = button_bar(this, "P_Button", Editor_Bar_Height,
                           {{&Btn_Cancel, "Btn_Cancel", 8, Bar_Button_Width, Bar_Button_Height},
+                           {&Btn_Report, "Btn_Report", 8 + Bar_Button_Width + 4,
+                            Client_Width - 8 - 200 - 8 - (8 + Bar_Button_Width + 4), Bar_Button_Height},
                            {&Btn_Update, "Btn_Update", Client_Width - 8 - 200, 200, Bar_Button_Height}});
+    // Not part of the window's own layout: it stands in the free space of the bar, and only
+    // after a hand-off.
+    Btn_Report->setText(QStringLiteral("Acceptance report..."));
+    Btn_Report->setToolTip(QStringLiteral("Save the acceptance report of this hand-off as PDF or HTML"));
+    Btn_Report->hide();
+    connect(Btn_Report, &QPushButton::clicked, this, [this] {
+        if (acceptance_report_)
+            acceptance_report_(this, handed_to_);
+    });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
 
@@ -104,7 +115,7 @@ void TFBoot::FormCreate() {
 
     QWidget* order[] = {E_IP[0],    E_IP[1],           E_IP[2],
                         E_IP[3],    CB_Update_Options, CB_Update_Option_Read_Back,
-                        Btn_Cancel, Btn_Update};
+                        Btn_Cancel, Btn_Update,        Btn_Report};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     press_buttons_on_enter(this);
@@ -141,6 +152,7 @@ void TFBoot::showEvent(QShowEvent* event) {
 
 void TFBoot::FormShow() {
     Set_Lang();
+    Btn_Report->hide();
     std::array<std::string, 4> parts;
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts[i] = E_IP[i]->text().toStdString();
@@ -245,6 +257,10 @@ void TFBoot::handOver(const std::string& address) {
 void TFBoot::recordHandOff(const UpdateRecord& record) {
     const Status appended =
         within_memory("record the update", [&] { return append_update_record(state_.Path_Conf, record); });
+    if (record.sent_configuration() && acceptance_report_) {
+        handed_to_ = record.device;
+        Btn_Report->show();
+    }
     if (!appended)
         platform_.boxes.warning(this,
                                 QStringLiteral("The update was not recorded in %1: %2")

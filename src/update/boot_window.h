@@ -26,6 +26,10 @@ struct UpdateRecord;
 using Program_Start = std::function<Status(const QString& program, const QStringList& arguments,
                                            const QString& working_folder)>;
 
+/// Makes the acceptance report of the project after a hand-off to `device` (the address as
+/// typed), with the window as the parent of its dialogs.
+using Acceptance_Report = std::function<void(QWidget* parent, const std::string& device)>;
+
 /// The update window: the gateway's address, what to update and whether to read it back. It
 /// pings the gateway, writes the updater's parameter document, starts the updater and records
 /// the hand-off in the project's "Update_Log.csv".
@@ -43,6 +47,10 @@ public:
     /// Called after the updater has run with the project handed to it (the composition root offers
     /// the watch of the gateway there).
     void setAfterHandOff(std::function<void()> after) { after_hand_off_ = std::move(after); }
+    /// Offers "Acceptance report..." once a configuration has been handed over; the window itself
+    /// knows nothing of the report.
+    void setAcceptanceReport(Acceptance_Report make) { acceptance_report_ = std::move(make); }
+
     /// The monotonic clock of the ping.
     void setClock(std::function<std::chrono::milliseconds()> now) { now_ = std::move(now); }
 
@@ -67,6 +75,8 @@ private:
     Program_Start start_program_;
     std::function<std::chrono::milliseconds()> now_;
     std::function<void()> after_hand_off_;
+    Acceptance_Report acceptance_report_;
+    std::string handed_to_; ///< the device of the last hand-off that sent a configuration
     int ping_res = Ping_No_Reply;
 
     QLabel* L_SW_Code = nullptr;
@@ -82,6 +92,7 @@ private:
     QWidget* P_Button = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
+    QPushButton* Btn_Report = nullptr; ///< shown after a hand-off that sent a configuration
 };
 
 } // namespace kt

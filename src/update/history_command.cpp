@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "image/image.h"
 #include "shell/comon.h"
+#include "shell/json_output.h"
 #include "shell/project_layout.h"
 #include "update/update_log.h"
 
@@ -77,61 +78,79 @@ std::string differing(const UpdateRecord& r, const std::array<std::string, 2>& h
     return count == 0 ? names : names + (count == 1 ? " differs" : " differ");
 }
 
-int print_device(std::ostream& out, const fs::path& project, const std::vector<UpdateRecord>& records,
-                 const std::string& device) {
-    const UpdateRecord* last = nullptr;
-    const UpdateRecord* latest_any = nullptr;
+} // namespace
+
+DeviceState device_state(const fs::path& project, const std::vector<UpdateRecord>& records,
+                         const std::string& device) {
+    DeviceState st;
     for (const UpdateRecord& r : records) {
         if (!same_device(r.device, device))
             continue;
-        latest_any = &r;
+        st.latest_any = r;
         if (r.sent_configuration())
-            last = &r;
+            st.last = r;
     }
-    if (!last) {
-        out << "No configuration of this project has been handed to the updater for " << device << ".\n";
-        if (latest_any)
-            out << "The last hand-off for it was at " << latest_any->time << " (" << latest_any->option
-                << ", " << (latest_any->updater_started ? "the updater started" : "the updater did not start")
-                << ").\n";
-        return Exit_Failed;
-    }
-    out << "Last configuration handed to the updater for " << device << ": " << last->time << " ("
-        << last->option << ", Read Back " << (last->read_back ? "on" : "off") << ")\n";
-    for (std::size_t f = 0; f < Handed_File_Count; ++f)
-        if (!last->sha256[f].empty()) {
-            out << "  ";
-            cell(out, File_Names[f], 9);
-            out << last->sha256[f] << "\n";
-        }
-    if (latest_any != last)
-        out << "Later hand-offs for it sent no configuration; the last was at " << latest_any->time << ".\n";
-
+    if (!st.last)
+        return st;
     const fs::path bin = project / Bin_Folder;
     const Result<std::string> file1 = sha256_file(bin / Bank1_File);
     const Result<std::string> file2 = sha256_file(bin / Bank2_File);
-    out << "The bank files in " << path_text(bin) << " now: ";
-    if (!file1 || !file2)
-        out << "missing\n";
-    else if (const std::string d = differing(*last, {*file1, *file2}); d.empty())
-        out << "the same as handed over\n";
-    else
-        out << d << " from what was handed over\n";
-
+    st.files_present = file1 && file2;
+    if (st.files_present)
+        st.files_differ = differing(*st.last, {*file1, *file2});
     const Result<Image> image = Compile_Image(project);
-    out << "A compile of the project's documents now: ";
-    if (!image) {
-        out << "fails: " << image.error().message << "\n";
+    if (!image)
+        st.compile_error = image.error().message;
+    else
+        st.compile_differ = differing(
+            *st.last,
+            {sha256_hex({reinterpret_cast<const char*>(image->bank1.data()), image->bank1.size()}),
+             sha256_hex({reinterpret_cast<const char*>(image->bank2.data()), image->bank2.size()})});
+    return st;
+}
+
+namespace {
+
+int print_device(std::ostream& out, const fs::path& project, const DeviceState& st,
+                 const std::string& device) {
+    if (!st.last) {
+        out << "No configuration of this project has been handed to the updater for " << device << ".\n";
+        if (const std::optional<UpdateRecord>& any = st.latest_any)
+            out << "The last hand-off for it was at " << any->time << " (" << any->option << ", "
+                << (any->updater_started ? "the updater started" : "the updater did not start") << ").\n";
         return Exit_Failed;
     }
-    const std::string d = differing(
-        *last, {sha256_hex({reinterpret_cast<const char*>(image->bank1.data()), image->bank1.size()}),
-                sha256_hex({reinterpret_cast<const char*>(image->bank2.data()), image->bank2.size()})});
-    if (d.empty()) {
+    const UpdateRecord& last = *st.last;
+    out << "Last configuration handed to the updater for " << device << ": " << last.time << " ("
+        << last.option << ", Read Back " << (last.read_back ? "on" : "off") << ")\n";
+    for (std::size_t f = 0; f < Handed_File_Count; ++f)
+        if (!last.sha256[f].empty()) {
+            out << "  ";
+            cell(out, File_Names[f], 9);
+            out << last.sha256[f] << "\n";
+        }
+    if (*st.latest_any != *st.last)
+        out << "Later hand-offs for it sent no configuration; the last was at " << st.latest_any->time
+            << ".\n";
+
+    out << "The bank files in " << path_text(project / Bin_Folder) << " now: ";
+    if (!st.files_present)
+        out << "missing\n";
+    else if (st.files_differ.empty())
+        out << "the same as handed over\n";
+    else
+        out << st.files_differ << " from what was handed over\n";
+
+    out << "A compile of the project's documents now: ";
+    if (st.compile_error) {
+        out << "fails: " << *st.compile_error << "\n";
+        return Exit_Failed;
+    }
+    if (st.compile_differ.empty()) {
         out << "the same as handed over: the device has the project's current configuration\n";
         return Exit_Ok;
     }
-    out << d
+    out << st.compile_differ
         << " from what was handed over: the device does not have the project's current "
            "configuration\n";
     return Exit_Failed;
@@ -139,28 +158,92 @@ int print_device(std::ostream& out, const fs::path& project, const std::vector<U
 
 } // namespace
 
+Json update_record_json(const UpdateRecord& r) {
+    Json hashes;
+    for (std::size_t f = 0; f < Handed_File_Count; ++f)
+        hashes[File_Names[f]] = r.sha256[f].empty() ? Json(nullptr) : Json(r.sha256[f]);
+    return {{"time", r.time},
+            {"device", r.device},
+            {"update", r.option},
+            {"read_back", r.read_back},
+            {"updater_started", r.updater_started},
+            {"sent_configuration", r.sent_configuration()},
+            {"sha256", hashes}};
+}
+
+Json device_state_json(const DeviceState& st, const std::string& device) {
+    Json d;
+    d["address"] = device;
+    d["last_configuration"] = st.last ? update_record_json(*st.last) : Json(nullptr);
+    d["last_hand_off"] = st.latest_any ? update_record_json(*st.latest_any) : Json(nullptr);
+    d["bank_files"] = !st.last                  ? Json(nullptr)
+                      : !st.files_present       ? Json("missing")
+                      : st.files_differ.empty() ? Json("same")
+                                                : Json("different");
+    d["compile"] = !st.last                    ? Json(nullptr)
+                   : st.compile_error          ? Json("fails")
+                   : st.compile_differ.empty() ? Json("same")
+                                               : Json("different");
+    d["current"] = st.current();
+    return d;
+}
+
+namespace {
+
+// The device's state as --json gives it, with a finding when the device may not have the
+// project's configuration.
+int device_json(Json& doc, const DeviceState& st, const std::string& device) {
+    doc["device"] = device_state_json(st, device);
+    Json& findings = doc["findings"] = Json::array();
+    const auto add = [&findings](std::string message) {
+        findings.push_back(json_finding({.severity = Severity::Error, .message = std::move(message)}));
+    };
+    if (!st.last)
+        add("no configuration of this project has been handed to the updater for " + device);
+    else if (st.compile_error)
+        add("a compile of the project's documents fails: " + *st.compile_error);
+    else if (!st.compile_differ.empty())
+        add("a compile of the project's documents now: " + st.compile_differ + " from what was handed over");
+    return st.current() ? Exit_Ok : Exit_Failed;
+}
+
+} // namespace
+
 int cmd_history(const ToolCall& call) {
-    const std::optional<FolderAndOption> args = folder_and_option(call.args, "--device");
+    std::vector<std::string> words = call.args;
+    const bool json = take_flag(words, "--json");
+    const std::optional<FolderAndOption> args = folder_and_option(words, "--device");
     if (!args) {
         call.err << "kt40551 history: expected the project folder and at most one --device ADDRESS\n"
-                    "usage: kt40551 history PROJECT_DIR [--device ADDRESS]\n";
+                    "usage: kt40551 history PROJECT_DIR [--device ADDRESS] [--json]\n";
         return Exit_Usage;
     }
     const std::string& folder = args->folder;
     const std::optional<std::string>& device = args->value;
     const fs::path project(folder);
+    Json doc = json_document("history");
+    doc["project"] = folder;
+    const auto fail = [&](const std::string& message) {
+        call.err << "kt40551 history: " << message << "\n";
+        return json ? json_error(doc, message, Exit_Failed, call.out) : Exit_Failed;
+    };
     std::error_code ec;
-    if (!fs::is_directory(project, ec)) {
-        call.err << "kt40551 history: the project folder \"" << folder << "\" does not exist\n";
-        return Exit_Failed;
-    }
+    if (!fs::is_directory(project, ec))
+        return fail("the project folder \"" + folder + "\" does not exist");
     const Result<std::vector<UpdateRecord>> records = load_update_log(project);
-    if (!records) {
-        call.err << "kt40551 history: " << records.error().message << "\n";
-        return Exit_Failed;
+    if (!records)
+        return fail(records.error().message);
+    if (json) {
+        doc["records"] = Json::array();
+        for (const UpdateRecord& r : *records)
+            doc["records"].push_back(update_record_json(r));
+        doc["device"] = nullptr;
+        const int code =
+            device ? device_json(doc, device_state(project, *records, *device), *device) : Exit_Ok;
+        return json_done(doc, code, call.out);
     }
     if (device)
-        return print_device(call.out, project, *records, *device);
+        return print_device(call.out, project, device_state(project, *records, *device), *device);
     if (records->empty()) {
         call.out << "No hand-off to the updater has been recorded for this project.\n";
         return Exit_Ok;

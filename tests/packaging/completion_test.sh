@@ -46,7 +46,7 @@ expect "--force --help" kt40551 compile --
 expect "Plant4 Plant5" kt40551 compile P
 expect "Plant4 Plant5" kt40551 compile --force ""
 expect "" kt40551 compile Plant4 ""
-expect "--all --help" kt40551 check -
+expect "--all --help --json" kt40551 check -
 # Where a project folder goes, only folders.
 expect "Plant4 Plant5" kt40551 diff ""
 expect "Plant4 Plant5" kt40551 diff Plant4 ""
@@ -63,16 +63,19 @@ expect "--help --log --seconds" kt40551 watch Plant4 -
 expect "topics.csv" kt40551 watch Plant4 --log t
 expect "--help --retain --row --yes" kt40551 send Plant4 -
 expect "" kt40551 send Plant4 --row ""
-expect "--count --every --help --rule" kt40551 try modbus Plant4 -
+expect "--count --every --help --json --rule" kt40551 try modbus Plant4 -
 expect "Plant4 Plant5 topics.csv" kt40551 texts --language ""
 expect "--language" kt40551 texts --l
 # Each form of 'try' offers its own options only.
 expect "modbus mqtt" kt40551 try ""
 expect "modbus mqtt" kt40551 try m
 expect "Plant4 Plant5" kt40551 try mqtt P
-expect "--help --listen" kt40551 try mqtt Plant4 --
-expect "--count --every --help --rule" kt40551 try modbus Plant4 --
-expect "--help --listen" kt40551 try mqtt --
+expect "--help --json --listen" kt40551 try mqtt Plant4 --
+expect "--count --every --help --json --rule" kt40551 try modbus Plant4 --
+expect "--help --json --listen" kt40551 try mqtt --
+expect "--device --help --modbus --out" kt40551 report Plant4 --
+expect "Plant4 Plant5" kt40551 report ""
+expect "Plant4 Plant5 topics.csv" kt40551 report Plant4 --out ""
 expect "" kt40551 try mqtt Plant4 --listen ""
 expect "" kt40551 try smtp ""
 expect "Plant4 Plant5" kt40551 decode P

@@ -97,6 +97,8 @@ public:
     int port() const { return port_; }
     /// Requests other than reads (functions 1 to 4) that arrived.
     int other_requests() const { return other_requests_; }
+    /// Reads (functions 1 to 4) that arrived.
+    int reads() const { return reads_; }
 
 private:
     void serve() {
@@ -122,6 +124,8 @@ private:
                 const int function = query[7];
                 if (function < 1 || function > 4)
                     ++other_requests_;
+                else
+                    ++reads_;
                 if (query[6] != Slave_ID)
                     modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_GATEWAY_TARGET);
                 else
@@ -137,6 +141,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> other_requests_{0};
+    std::atomic<int> reads_{0};
     std::thread thread_;
 };
 

@@ -368,6 +368,43 @@ TEST_F(BootWindow, EveryHandOffIsRecorded) {
     EXPECT_FALSE(both.updater_started);
 }
 
+// "Acceptance report..." stands in the button bar only after a hand-off that sent the
+// configuration, and only where the program makes reports; it reports on the device handed to.
+TEST_F(BootWindow, OffersTheAcceptanceReportAfterAConfigurationHandOff) {
+    ASSERT_TRUE(write_file_atomic(state.Path_Conf / "bin" / "bank1.bin", "one").ok());
+    ASSERT_TRUE(write_file_atomic(state.Path_Conf / "bin" / "bank2.bin", "two").ok());
+    fake.echo.otherwise = Reply{24};
+    std::vector<std::string> reported;
+    for (const bool hook : {false, true}) {
+        open();
+        if (hook)
+            window->setAcceptanceReport([&](QWidget* parent, const std::string& device) {
+                EXPECT_EQ(parent, window.get());
+                reported.push_back(device);
+            });
+        auto* report = child<QPushButton>("Btn_Report");
+        EXPECT_TRUE(report->isHidden());
+        type_address({"10", "0", "0", "7"});
+        child<QComboBox>("CB_Update_Options")->setCurrentIndex(1); // firmware only
+        child<QPushButton>("Btn_Update")->click();
+        EXPECT_TRUE(report->isHidden());
+        child<QComboBox>("CB_Update_Options")->setCurrentIndex(2);
+        child<QPushButton>("Btn_Update")->click();
+        EXPECT_EQ(report->isHidden(), !hook);
+        if (hook) {
+            EXPECT_EQ(report->text(), QStringLiteral("Acceptance report..."));
+            EXPECT_TRUE(report->geometry().right() < child<QWidget>("Btn_Update")->geometry().left());
+            EXPECT_TRUE(report->geometry().left() > child<QWidget>("Btn_Cancel")->geometry().right());
+            report->click();
+        }
+        // A new showing of the window starts without it.
+        window->hide();
+        window->show();
+        EXPECT_TRUE(report->isHidden());
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{"10.0.0.7"});
+}
+
 // A record that cannot be written is shown once the updater has run; the update itself goes on.
 TEST_F(BootWindow, AFailedRecordIsShownButNeverStopsTheUpdate) {
     fs::create_directories(state.Path_Conf / Update_Log_File / "in the way");
