@@ -219,6 +219,21 @@ int try_mqtt(TryOutput& o, const fs::path& project, std::optional<int> listen_se
     return o.done(Exit_Ok);
 }
 
+// A rule that was read, as the JSON document gives it: where it reads and whether it was read.
+Json tried_rule_json(const ModbusReadRule& rule, bool ok, const std::string& text) {
+    return {{"row", rule.row},
+            {"tried", true},
+            {"ok", ok},
+            {"device", rule.ip_address},
+            {"port", rule.port},
+            {"slave_id", rule.slave_id},
+            {"data", data_name(rule.data)},
+            {"address", rule.address},
+            {"points", rule.points},
+            {"mnemonic", rule.mnemonic},
+            {"text", text}};
+}
+
 // The options of 'try modbus'.
 struct ModbusOptions {
     int rule = 0; ///< 0: every enabled rule
@@ -283,24 +298,14 @@ int poll_modbus(TryOutput& o, const std::vector<RuleToTry>& rules, std::chrono::
             line += "; response mean " + response_text(*mean) + ", worst " + response_text(p.worst);
         o.line(line);
         if (o.doc) {
-            const ModbusReadRule& rule = *p.rule.rule;
-            (*o.doc)["rules"].push_back({{"row", rule.row},
-                                         {"tried", true},
-                                         {"ok", p.errors == 0 && p.reads > 0},
-                                         {"device", rule.ip_address},
-                                         {"port", rule.port},
-                                         {"slave_id", rule.slave_id},
-                                         {"data", data_name(rule.data)},
-                                         {"address", rule.address},
-                                         {"points", rule.points},
-                                         {"mnemonic", rule.mnemonic},
-                                         {"reads", p.reads},
-                                         {"errors", p.errors},
-                                         {"mean_us", mean ? Json(mean->count()) : Json(nullptr)},
-                                         {"worst_us", mean ? Json(p.worst.count()) : Json(nullptr)},
-                                         {"text", line.substr(2)}});
+            Json tried = tried_rule_json(*p.rule.rule, p.errors == 0 && p.reads > 0, line.substr(2));
+            tried["reads"] = p.reads;
+            tried["errors"] = p.errors;
+            tried["mean_us"] = mean ? Json(mean->count()) : Json(nullptr);
+            tried["worst_us"] = mean ? Json(p.worst.count()) : Json(nullptr);
+            (*o.doc)["rules"].push_back(std::move(tried));
             if (p.errors > 0)
-                o.failure(line.substr(2), rule.row);
+                o.failure(line.substr(2), p.rule.row);
         }
     }
     return o.done(poll.all_read() && poll.rounds() > 0 ? Exit_Ok : Exit_Failed);
@@ -358,22 +363,12 @@ int try_modbus(TryOutput& o, const fs::path& project, const ModbusOptions& optio
         const std::string text = result_line(*r.rule, result);
         o.line(text);
         if (o.doc) {
-            const ModbusReadRule& rule = *r.rule;
-            (*o.doc)["rules"].push_back({{"row", rule.row},
-                                         {"tried", true},
-                                         {"ok", result.ok},
-                                         {"device", rule.ip_address},
-                                         {"port", rule.port},
-                                         {"slave_id", rule.slave_id},
-                                         {"data", data_name(rule.data)},
-                                         {"address", rule.address},
-                                         {"points", rule.points},
-                                         {"mnemonic", rule.mnemonic},
-                                         {"values", result.values},
-                                         {"failure", result.ok ? Json(nullptr) : Json(result.failure)},
-                                         {"text", text}});
+            Json tried = tried_rule_json(*r.rule, result.ok, text);
+            tried["values"] = result.values;
+            tried["failure"] = result.ok ? Json(nullptr) : Json(result.failure);
+            (*o.doc)["rules"].push_back(std::move(tried));
             if (!result.ok)
-                o.failure(text, rule.row);
+                o.failure(text, r.rule->row);
         }
         all_read = all_read && result.ok;
     }
