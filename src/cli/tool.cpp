@@ -136,7 +136,7 @@ constexpr Command commands[] = {
      "note. Write rules are never executed. Only the addresses the project names are contacted. With\n"
      "--json one JSON document at the end instead of the lines",
      cmd_try},
-    {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv]",
+    {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv] [--json]",
      "watch the running gateway's topics on its broker\n"
      "connects to the project's broker with its settings and TLS files (as client identifier the\n"
      "configured one with \"-watch\", a clean session, no will, nothing published; MQTT 5 where the\n"
@@ -148,7 +148,8 @@ constexpr Command commands[] = {
      "three). A line per change of state while it runs; at the end (after --seconds N, Ctrl+C or\n"
      "SIGTERM) the table of topics and a summary, with what arrived that no topic expects. --log\n"
      "FILE.csv keeps every message (local time with its offset, topic, row, payload as text or hex).\n"
-     "Exit 0 only when every publish topic the gateway sends was live and the connection held",
+     "Exit 0 only when every publish topic the gateway sends was live and the connection held; with\n"
+     "--json one JSON document at the end instead of the lines (doc/json.md)",
      cmd_watch},
     {"send", "send PROJECT_DIR --row N VALUE [--retain] [--yes]",
      "send one test value down a subscribe topic\n"

@@ -84,6 +84,12 @@ run "try modbus" 1 try modbus --json "$bad"
 expect "$dir/out.12.json" 'not d["rules"][0]["tried"]'
 run "try modbus" 1 try modbus "$good" --every 0.1 --count 2 --json
 expect "$dir/out.13.json" 'd["rounds"] == 2 and d["rules"][0]["reads"] == 2 and d["rules"][0]["errors"] == 2 and d["findings"][0]["row"] == 1'
+# The watch of a broker that cannot be reached: the connection's failure and every publish row
+# that was not live are findings, and the rows are there with their states.
+run watch 1 watch --json "$good" --seconds 1
+expect "$dir/out.14.json" 'd["failure"] and d["protocol"] is None and d["findings"][0]["table"] is None and [(f["table"], f["row"]) for f in d["findings"][1:]] == [("MQTT_Publish", r["row"]) for r in d["rows"] if r["counted"]] and len(d["rows"]) == 2'
+run watch 1 watch "$dir/none" --json
+expect "$dir/out.15.json" '"does not exist" in d["error"] and not d["findings"]'
 
 "$python" "$source_dir/tests/cli/check_json.py" "$source_dir/doc/kt40551-output.schema.json" \
     --secret "$mqtt_secret" --secret "$key_secret" "${expectations[@]}" "${outputs[@]}" || fails=$((fails + 1))

@@ -59,7 +59,7 @@ expect "--all" kt40551 import Plant4 --a
 expect "topics.csv" kt40551 export Plant4 --all t
 expect "Plant4 Plant5 topics.csv" kt40551 map Plant4 --svg ""
 # The watch and the test value: a needed option is offered like the others, and a value is no folder.
-expect "--help --log --seconds" kt40551 watch Plant4 -
+expect "--help --json --log --seconds" kt40551 watch Plant4 -
 expect "topics.csv" kt40551 watch Plant4 --log t
 expect "--help --retain --row --yes" kt40551 send Plant4 -
 expect "" kt40551 send Plant4 --row ""
