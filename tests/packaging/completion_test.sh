@@ -73,7 +73,7 @@ expect "Plant4 Plant5" kt40551 try mqtt P
 expect "--help --json --listen" kt40551 try mqtt Plant4 --
 expect "--count --every --help --json --rule" kt40551 try modbus Plant4 --
 expect "--help --json --listen" kt40551 try mqtt --
-expect "--device --help --modbus --out" kt40551 report Plant4 --
+expect "--device --help --modbus --out --watch" kt40551 report Plant4 --
 expect "Plant4 Plant5" kt40551 report ""
 expect "Plant4 Plant5 topics.csv" kt40551 report Plant4 --out ""
 expect "" kt40551 try mqtt Plant4 --listen ""
