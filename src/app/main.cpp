@@ -16,6 +16,7 @@
 #include "tables/topic_window.h"
 #include "update/boot_window.h"
 #include "watch/watch_actions.h"
+#include "watch/watch_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -103,6 +104,12 @@ int main(int argc, char** argv) {
     boot->setAcceptanceReport([&main_window, &desktop](QWidget* parent, const std::string& device) {
         kt::save_acceptance_report(parent, desktop.platform(), main_window.texts(),
                                    main_window.state().Path_Conf, device);
+    });
+    // The watch window offers the acceptance report of the project with the watch as it stands.
+    kt::TFWatch::setAcceptanceReport([&main_window, &desktop](QWidget* parent,
+                                                              const std::filesystem::path& project,
+                                                              const kt::WatchSummary& summary) {
+        kt::save_acceptance_report(parent, desktop.platform(), main_window.texts(), project, {}, summary);
     });
     auto* topic_template = new kt::TFTopicTemplate(main_window.texts(), desktop.platform(), &main_window);
     mqtt_set_topic->setTemplateWindow(topic_template);

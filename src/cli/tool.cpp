@@ -101,7 +101,7 @@ constexpr Command commands[] = {
      "picture, each rule and topic labelled, with the findings below it; with --json one JSON\n"
      "document instead of the printed map",
      cmd_map},
-    {"report", "report PROJECT_DIR --out FILE [--device ADDRESS] [--modbus]",
+    {"report", "report PROJECT_DIR --out FILE [--device ADDRESS] [--modbus] [--watch SECONDS]",
      "write the acceptance report of a project as HTML or JSON\n"
      "writes the record of what the project configures and what was proven of it, for the customer\n"
      "to sign, into FILE (ending in .html: one page that needs nothing else and prints on A4; .json:\n"
@@ -110,8 +110,10 @@ constexpr Command commands[] = {
      "hand-off to the updater (with --device, the last for that device), the parameters as \"Set\n"
      "Communication\" shows them (a secret only as set or empty), every finding of the check, the\n"
      "certificate pre-flight, the data map with its picture, with --modbus the test read of every\n"
-     "enabled read rule, and a closing table of what passed with lines for the signatures. Exit 0\n"
-     "when every item passed, 1 when one did not or the report could not be written",
+     "enabled read rule, with --watch SECONDS (1 to 3600) the watch of every publish topic on the\n"
+     "broker for that long (as 'watch' does; it passes when every topic the gateway sends was live),\n"
+     "and a closing table of what passed with lines for the signatures. Exit 0 when every item\n"
+     "passed, 1 when one did not or the report could not be written",
      cmd_report},
     {"try",
      "try mqtt PROJECT_DIR [--listen SECONDS] [--json]\ntry modbus PROJECT_DIR [--rule N] [--every SECONDS] "
@@ -136,7 +138,7 @@ constexpr Command commands[] = {
      "note. Write rules are never executed. Only the addresses the project names are contacted. With\n"
      "--json one JSON document at the end instead of the lines",
      cmd_try},
-    {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv]",
+    {"watch", "watch PROJECT_DIR [--seconds N] [--log FILE.csv] [--json]",
      "watch the running gateway's topics on its broker\n"
      "connects to the project's broker with its settings and TLS files (as client identifier the\n"
      "configured one with \"-watch\", a clean session, no will, nothing published; MQTT 5 where the\n"
@@ -148,7 +150,8 @@ constexpr Command commands[] = {
      "three). A line per change of state while it runs; at the end (after --seconds N, Ctrl+C or\n"
      "SIGTERM) the table of topics and a summary, with what arrived that no topic expects. --log\n"
      "FILE.csv keeps every message (local time with its offset, topic, row, payload as text or hex).\n"
-     "Exit 0 only when every publish topic the gateway sends was live and the connection held",
+     "Exit 0 only when every publish topic the gateway sends was live and the connection held; with\n"
+     "--json one JSON document at the end instead of the lines (doc/json.md)",
      cmd_watch},
     {"send", "send PROJECT_DIR --row N VALUE [--retain] [--yes]",
      "send one test value down a subscribe topic\n"

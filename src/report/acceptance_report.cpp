@@ -4,6 +4,8 @@
 #include "common/time_text.h"
 #include "data_map/data_map_picture.h"
 #include "image/image.h"
+#include "net/mqtt_probe.h"
+#include "net/peer_probes.h"
 #include "params/pargen_controls.h"
 #include "params/pargen_document.h"
 #include "params/pargen_layout.h"
@@ -15,6 +17,8 @@
 #include "shell/text_table.h"
 #include "tables/table_check.h"
 #include "update/update_log.h"
+#include "watch/watch_plan.h"
+#include "watch/watch_run.h"
 
 #include <chrono>
 #include <system_error>
@@ -119,6 +123,48 @@ void add_verdicts(AcceptanceReport& r) {
         add("Modbus test reads", !r.reads.empty() && read == r.reads.size(),
             std::to_string(read) + " of " + std::to_string(r.reads.size()) + " rules read");
     }
+    if (r.watch_error)
+        add("Watch of the publish topics", false, *r.watch_error);
+    else if (r.watch) {
+        const WatchSummary& w = *r.watch;
+        std::string detail = std::to_string(w.live) + " of " + std::to_string(w.counted) +
+                             (w.counted == 1 ? " publish topic" : " publish topics") + " live, watched " +
+                             tenths(w.watched);
+        if (!w.failure.empty())
+            detail += "; " + w.failure;
+        add("Watch of the publish topics", w.ok(), detail);
+    }
+}
+
+/// Watches the project's publish topics on its broker for `seconds`, or takes the watch given.
+void add_watch(AcceptanceReport& r, const fs::path& project_dir, const ReportOptions& options) {
+    if (!options.watch_seconds && !options.watch_summary)
+        return;
+    r.watch_seconds = options.watch_seconds;
+    const Result<WatchPlan> plan = load_watch_plan(project_dir);
+    if (!plan) {
+        r.watch_error = plan.error().message;
+        return;
+    }
+    r.watch_broker = broker_line(plan->settings, plan->settings.client_id + Watch_Client_Suffix);
+    if (options.watch_summary) {
+        r.watch = options.watch_summary;
+        r.watch_seconds = static_cast<int>((r.watch->watched.count() + 500) / 1000);
+        return;
+    }
+    if (plan->rows.empty()) {
+        r.watch_error = "the project has no publish topic to watch";
+        return;
+    }
+    NetworkProbes probes;
+    WatchRun run(
+        *plan,
+        [&](const std::string& suffix) {
+            return probes.mqttSession(plan->settings, suffix, MqttVersion::V5OrV311);
+        },
+        false);
+    run.run(options.control, std::chrono::seconds{*options.watch_seconds}, [](const std::string&) {});
+    r.watch = run.summary();
 }
 
 } // namespace
@@ -245,6 +291,7 @@ Result<AcceptanceReport> gather_report(const fs::path& project_dir, const TextTa
                 r.reads.push_back({rule.row, result.ok, result_line(*rule.rule, result)});
             }
     }
+    add_watch(r, project_dir, options);
     add_verdicts(r);
     return r;
 }

@@ -2,10 +2,12 @@
 
 #include "common/result.h"
 #include "data_map/data_map.h"
+#include "net/probe_control.h"
 #include "params/pargen_document.h"
 #include "project/project_check.h"
 #include "shell/json_output.h"
 #include "update/history_command.h"
+#include "watch/watch.h"
 
 #include <filesystem>
 #include <optional>
@@ -78,6 +80,10 @@ struct AcceptanceReport {
     bool modbus = false; ///< --modbus was given
     int modbus_timeout_ms = 0;
     std::vector<ReportRead> reads;
+    std::optional<int> watch_seconds;       ///< --watch SECONDS, or the length of a watch given
+    std::optional<WatchSummary> watch;      ///< the watch of the broker's publish topics
+    std::optional<std::string> watch_error; ///< why the project's topics could not be watched
+    std::string watch_broker;               ///< the broker and client identifier of the watch
     std::vector<ReportVerdict> verdicts;
     /// True when every line of the closing table passed.
     bool passed() const;
@@ -87,11 +93,20 @@ struct AcceptanceReport {
 struct ReportOptions {
     std::optional<std::string> device = std::nullopt; ///< the hand-off of this device
     bool modbus = false;                              ///< read every enabled read rule once from its device
+    /// Watch the project's publish topics on its broker for this many seconds.
+    std::optional<int> watch_seconds = std::nullopt;
+    /// A watch that has already run (the watch window's): shown as it is, nothing contacted.
+    std::optional<WatchSummary> watch_summary = std::nullopt;
+    /// Cancels the watch (Ctrl+C, a window's cancel): the report shows it as it stood then.
+    ProbeControl control = {};
 };
+
+/// The longest watch a report runs, in seconds.
+inline constexpr int Max_Report_Watch_Seconds = 3600;
 
 /// Gathers the report of a project folder; fails only when the folder does not exist. A
 /// document that cannot be read is part of the report, never a failure. The Modbus devices are
-/// contacted only with `options.modbus`.
+/// contacted only with `options.modbus`, the broker only with `options.watch_seconds`.
 Result<AcceptanceReport> gather_report(const std::filesystem::path& project_dir, const TextTable& texts,
                                        const ReportOptions& options = {});
 

@@ -1,7 +1,9 @@
 #include "report/report_command.h"
 
 #include "common/files.h"
+#include "common/text.h"
 #include "report/acceptance_report.h"
+#include "shell/stop_on_signals.h"
 #include "shell/text_table.h"
 
 #include <ostream>
@@ -11,7 +13,8 @@ namespace kt {
 namespace {
 
 constexpr const char* Usage =
-    "usage: kt40551 report PROJECT_DIR --out FILE.html|FILE.json [--device ADDRESS] [--modbus]\n";
+    "usage: kt40551 report PROJECT_DIR --out FILE.html|FILE.json [--device ADDRESS] [--modbus]\n"
+    "       [--watch SECONDS]\n";
 
 int usage(const ToolCall& call, const std::string& why) {
     call.err << "kt40551 report: " << why << "\n" << Usage;
@@ -32,7 +35,13 @@ int cmd_report(const ToolCall& call) {
             options.device = call.args[++i];
         else if (a == "--modbus" && !options.modbus)
             options.modbus = true;
-        else if (!folder && !a.empty() && !a.starts_with("--"))
+        else if (a == "--watch" && !options.watch_seconds && has_value) {
+            const std::optional<std::int32_t> n = parse_int32(call.args[++i]);
+            if (!n || *n < 1 || *n > Max_Report_Watch_Seconds)
+                return usage(call,
+                             "--watch takes seconds from 1 to " + std::to_string(Max_Report_Watch_Seconds));
+            options.watch_seconds = *n;
+        } else if (!folder && !a.empty() && !a.starts_with("--"))
             folder = a;
         else
             return usage(call, "unexpected argument '" + a + "'");
@@ -42,6 +51,14 @@ int cmd_report(const ToolCall& call) {
     const bool html = out->ends_with(".html") || out->ends_with(".htm");
     if (!html && !out->ends_with(".json"))
         return usage(call, "the report is written as .html or .json; \"" + *out + "\" is neither");
+    if (options.watch_seconds)
+        call.out << "watching the project's publish topics on its broker for " << *options.watch_seconds
+                 << " s (Ctrl+C ends the watch early)\n"
+                 << std::flush;
+    // Only a watch ends early on Ctrl+C; the report without one keeps the usual signals.
+    std::optional<StopOnSignals> stop;
+    if (options.watch_seconds)
+        options.control = stop.emplace().control();
     const Result<AcceptanceReport> report = gather_report(*folder, TextTable(), options);
     if (!report) {
         call.err << "kt40551 report: " << report.error().message << "\n";

@@ -235,6 +235,51 @@ void reads(Page& p, const AcceptanceReport& r) {
     p.raw("</section>\n");
 }
 
+/// A time in milliseconds as the watch writes it, or "-" where it is not known.
+std::string ms_text(const std::optional<std::chrono::milliseconds>& time) {
+    return time ? tenths(*time) : "-";
+}
+
+void watch(Page& p, const AcceptanceReport& r) {
+    if (!r.watch && !r.watch_error)
+        return;
+    p.raw("<section>\n");
+    p.element("h2", "Watch of the publish topics");
+    if (r.watch_error) {
+        p.element("p", "The topics could not be watched: " + *r.watch_error, " class=\"failed\"");
+        p.raw("</section>\n");
+        return;
+    }
+    const WatchSummary& w = *r.watch;
+    p.element("p", r.watch_broker + "; watched " + tenths(w.watched) +
+                       (w.protocol == 0   ? std::string()
+                        : w.protocol == 5 ? " with MQTT 5"
+                                          : " with MQTT 3.1.1") +
+                       ". The watch publishes nothing.");
+    for (const std::string& line : summary_lines(w)) {
+        const bool indented = line.starts_with("  ");
+        p.element("p", indented ? line.substr(2) : line, indented ? " class=\"muted\"" : "");
+    }
+    p.table_head({"Row", "Name", "Topic", "State", "Messages", "Last payload", "Since last", "Mean interval",
+                  "Expected"});
+    for (const WatchRowStatus& row : w.rows) {
+        const bool live = row.state == WatchState::Live;
+        p.raw("<tr>");
+        p.element("td", std::to_string(row.row));
+        p.element("td", row.mnemonic);
+        p.element("td", row.topic);
+        p.element("td", state_name(row.state), row.counted ? verdict_class(live) : "");
+        p.element("td", std::to_string(row.messages));
+        p.element("td", row.messages == 0 && !row.retained_only ? "-" : row.last_payload);
+        p.element("td", ms_text(row.since_last));
+        p.element("td", ms_text(row.mean_interval));
+        p.element("td", (row.expected ? tenths(*row.expected) + ": " : std::string()) + row.expected_basis);
+        p.raw("</tr>\n");
+    }
+    p.table_end();
+    p.raw("</section>\n");
+}
+
 void closing(Page& p, const AcceptanceReport& r) {
     p.raw("<section>\n");
     p.element("h2", "Result");
@@ -270,6 +315,7 @@ std::string report_html(const AcceptanceReport& r) {
     check(p, r);
     data_map(p, r);
     reads(p, r);
+    watch(p, r);
     closing(p, r);
     p.raw("</body>\n</html>\n");
     return p.take();

@@ -2,6 +2,7 @@
 #include "project/check_findings.h"
 #include "report/acceptance_report.h"
 #include "shell/command.h"
+#include "watch/watch_json.h"
 
 namespace kt {
 
@@ -51,6 +52,17 @@ Json report_json(const AcceptanceReport& r) {
         doc["modbus"] = {{"timeout_ms", r.modbus_timeout_ms}, {"reads", reads}};
     } else
         doc["modbus"] = nullptr;
+    if (r.watch || r.watch_error) {
+        Json w = {{"seconds", or_null(r.watch_seconds)},
+                  {"broker", r.watch_broker},
+                  {"error", or_null(r.watch_error)}};
+        if (r.watch) {
+            w.update(watch_summary_json(*r.watch));
+            w["findings"] = watch_findings_json(*r.watch);
+        }
+        doc["watch"] = w;
+    } else
+        doc["watch"] = nullptr;
     Json verdicts = Json::array();
     for (const ReportVerdict& v : r.verdicts)
         verdicts.push_back({{"item", v.item}, {"passed", v.passed}, {"detail", v.detail}});

@@ -74,7 +74,8 @@ Result<QByteArray> report_pdf(const AcceptanceReport& report) {
 }
 
 void save_acceptance_report(QWidget* parent, Platform platform, const TextTable& texts,
-                            const std::filesystem::path& project, const std::string& device) {
+                            const std::filesystem::path& project, const std::string& device,
+                            const std::optional<WatchSummary>& watch) {
     const QString suggested = path_qs(project / (path_text(project.filename()) + "_acceptance.pdf"));
     const QString file = platform.files.saveFile(parent, QStringLiteral("Acceptance report"), suggested,
                                                  QStringLiteral("PDF document (*.pdf);;HTML page (*.html)"));
@@ -85,6 +86,7 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
     ReportOptions options;
     if (!device.empty())
         options.device = device;
+    options.watch_summary = watch;
     const Result<AcceptanceReport> report = gather_report(project, texts, options);
     if (!report) {
         platform.boxes.error(parent, QStringLiteral("The acceptance report cannot be made: ") +

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -21,9 +22,11 @@ class TextTable;
 Result<QByteArray> report_pdf(const AcceptanceReport& report);
 
 /// Asks where to save the report of `project` (the device of the last hand-off in `device`,
-/// may be empty), as HTML or PDF by the file's ending, writes it whole and opens it; a failure
-/// is said in a message box. Nothing happens when the user cancels.
+/// may be empty; the watch window's watch in `watch`), as HTML or PDF by the file's ending,
+/// writes it whole and opens it; a failure is said in a message box. Nothing happens when the
+/// user cancels.
 void save_acceptance_report(QWidget* parent, Platform platform, const TextTable& texts,
-                            const std::filesystem::path& project, const std::string& device);
+                            const std::filesystem::path& project, const std::string& device,
+                            const std::optional<WatchSummary>& watch = std::nullopt);
 
 } // namespace kt

@@ -357,6 +357,31 @@ WatchSummary Watch::summary(Clock::time_point now, std::string failure) const {
     return s;
 }
 
+std::string not_live_text(const WatchRowStatus& row) {
+    std::string line = std::string(state_name(row.state)) + ": row " + std::to_string(row.row) +
+                       (row.mnemonic.empty() ? "" : " \"" + row.mnemonic + "\"") + " " + row.topic + ": ";
+    const std::string expected =
+        row.expected ? "expected every " + interval_text(*row.expected) + ": " + row.expected_basis
+                     : row.expected_basis;
+    switch (row.state) {
+    case WatchState::Late:
+        line += "last message " + tenths(*row.since_last) + " ago (" + expected + ")";
+        break;
+    case WatchState::Silent:
+        line += "no message (" + expected + ")";
+        break;
+    case WatchState::Waiting:
+        line += "no message yet (" + expected + ")";
+        break;
+    default:
+        line += row.note;
+        break;
+    }
+    if (row.retained_only)
+        line += "; the broker holds a retained message from before: " + row.last_payload;
+    return line;
+}
+
 std::vector<std::string> summary_lines(const WatchSummary& s) {
     std::vector<std::string> lines;
     std::size_t by_state[6] = {};
@@ -374,32 +399,9 @@ std::vector<std::string> summary_lines(const WatchSummary& s) {
         first += " (" + others + ")";
     first += "; " + std::to_string(s.messages) + (s.messages == 1 ? " message" : " messages");
     lines.push_back(first);
-    for (const WatchRowStatus& row : s.rows) {
-        if (row.state == WatchState::Live)
-            continue;
-        std::string line = std::string("  ") + state_name(row.state) + ": row " + std::to_string(row.row) +
-                           (row.mnemonic.empty() ? "" : " \"" + row.mnemonic + "\"") + " " + row.topic + ": ";
-        const std::string expected =
-            row.expected ? "expected every " + interval_text(*row.expected) + ": " + row.expected_basis
-                         : row.expected_basis;
-        switch (row.state) {
-        case WatchState::Late:
-            line += "last message " + tenths(*row.since_last) + " ago (" + expected + ")";
-            break;
-        case WatchState::Silent:
-            line += "no message (" + expected + ")";
-            break;
-        case WatchState::Waiting:
-            line += "no message yet (" + expected + ")";
-            break;
-        default:
-            line += row.note;
-            break;
-        }
-        if (row.retained_only)
-            line += "; the broker holds a retained message from before: " + row.last_payload;
-        lines.push_back(line);
-    }
+    for (const WatchRowStatus& row : s.rows)
+        if (row.state != WatchState::Live)
+            lines.push_back("  " + not_live_text(row));
     if (!s.unexpected.empty()) {
         std::uint64_t messages = s.unexpected_not_listed;
         for (const UnexpectedTopic& t : s.unexpected)

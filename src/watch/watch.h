@@ -73,6 +73,13 @@ struct StateChange {
     std::string line;
 };
 
+/// A filter the broker did not grant.
+struct RefusedFilter {
+    std::string filter;  ///< printable
+    std::string refusal; ///< the broker's reason in words
+    bool of_rows = true; ///< a filter rows stand for; else one "LEVEL/#" for what no row expects
+};
+
 /// What a watch found, at its end or at any time.
 struct WatchSummary {
     std::chrono::milliseconds watched{0};
@@ -83,6 +90,7 @@ struct WatchSummary {
     std::vector<UnexpectedTopic> unexpected;
     std::uint64_t unexpected_not_listed = 0; ///< messages on further topics beyond the list's limit
     std::uint64_t messages = 0;              ///< messages that arrived on the rows' topics
+    std::vector<RefusedFilter> refused;      ///< the filters the broker did not grant
     std::string failure;                     ///< a lost or refused connection, in words
     std::string log_note;                    ///< what the log could not keep
 
@@ -93,6 +101,10 @@ struct WatchSummary {
 /// The summary in lines: the count of live topics, each row that is not live and why, what
 /// arrived that no row expects, and the failure.
 std::vector<std::string> summary_lines(const WatchSummary& summary);
+
+/// A row that is not live in words, as the summary lists it: "silent: row 3 "tank" plant/tank:
+/// no message (...)".
+std::string not_live_text(const WatchRowStatus& row);
 
 /// Every row as a table with a header, one line a row, for a terminal.
 std::string rows_table(std::span<const WatchRowStatus> rows);

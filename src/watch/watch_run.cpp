@@ -126,6 +126,10 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
             granted += i < plan_.row_filters ? 1 : 0;
             continue;
         }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            refused_.push_back({payload_text(a.filter), a.refusal, i < plan_.row_filters});
+        }
         report("not subscribed to \"" + payload_text(a.filter) + "\": " + a.refusal +
                (i < plan_.row_filters ? " (" + rows_of(plan_, a.filter) + ")"
                                       : " (so what arrives there that no row expects is not seen)"));
@@ -214,6 +218,7 @@ WatchSummary WatchRun::summary() const {
     std::lock_guard<std::mutex> hold(lock_);
     WatchSummary s = watch_->summary(ended_.value_or(Clock::now()), failure_);
     s.protocol = protocol_;
+    s.refused = refused_;
     s.log_note = log_.note();
     return s;
 }

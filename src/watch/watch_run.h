@@ -74,6 +74,7 @@ private:
     std::optional<Watch> watch_;
     WatchLog log_;
     std::string failure_;
+    std::vector<RefusedFilter> refused_;
     std::optional<Clock::time_point> ended_;
     int protocol_ = 0;
     std::size_t unexpected_seen_ = 0; ///< messages not in the project at the last takeChanges

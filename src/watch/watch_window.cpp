@@ -32,8 +32,15 @@ constexpr int Client_Width = 980;
 constexpr int Client_Height = 620;
 constexpr int Least_Width = 520;
 constexpr int Least_Height = 360;
-constexpr int Button_Width = 100;
+/// The buttons of the bar, wide enough for "Acceptance report...".
+constexpr int Button_Width = 140;
 constexpr int Button_Height = 26;
+
+/// What "Acceptance report..." does, for every watch window.
+Watch_Acceptance_Report& acceptance_report() {
+    static Watch_Acceptance_Report make;
+    return make;
+}
 
 QTableWidgetItem* fixed_item(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -183,10 +190,20 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
 
-    QWidget* P_Button =
-        right_button_bar(this, "P_Bottom", Bottom_Panel_Height,
-                         {{&Btn_Watch_SaveLog, "Btn_Watch_SaveLog"}, {&Btn_Watch_Close, "Btn_Watch_Close"}},
-                         Button_Width, Button_Height);
+    QWidget* P_Button = right_button_bar(this, "P_Bottom", Bottom_Panel_Height,
+                                         {{&Btn_Watch_Report, "Btn_Watch_Report"},
+                                          {&Btn_Watch_SaveLog, "Btn_Watch_SaveLog"},
+                                          {&Btn_Watch_Close, "Btn_Watch_Close"}},
+                                         Button_Width, Button_Height);
+    Btn_Watch_Report->setText(QStringLiteral("Acceptance report..."));
+    Btn_Watch_Report->setToolTip(
+        QStringLiteral("Save the acceptance report of the project with this watch as PDF or HTML"));
+    Btn_Watch_Report->setVisible(static_cast<bool>(acceptance_report()));
+    connect(Btn_Watch_Report, &QPushButton::clicked, this, [this] {
+        // The watch as it stands now; it goes on while the report is saved.
+        if (const Watch_Acceptance_Report& make = acceptance_report())
+            make(this, plan_->project, run_->summary());
+    });
     Btn_Watch_SaveLog->setText(QStringLiteral("Save log..."));
     Btn_Watch_SaveLog->setToolTip(QStringLiteral("Write every message so far to a CSV file"));
     connect(Btn_Watch_SaveLog, &QPushButton::clicked, this, &TFWatch::saveLog);
@@ -270,6 +287,10 @@ QString TFWatch::statusText() const {
              }())
         .arg(s.protocol == 5 ? QStringLiteral("5") : QStringLiteral("3.1.1"))
         .arg(qs(tenths(s.watched)));
+}
+
+void TFWatch::setAcceptanceReport(Watch_Acceptance_Report make) {
+    acceptance_report() = std::move(make);
 }
 
 void TFWatch::finished() {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,10 +33,18 @@ class QTimer;
 // the connection.
 namespace kt {
 
+/// Makes the acceptance report of `project` with the watch as it stands in `summary`.
+using Watch_Acceptance_Report =
+    std::function<void(QWidget* parent, const std::filesystem::path& project, const WatchSummary& summary)>;
+
 class TFWatch : public QDialog {
     Q_OBJECT
 
 public:
+    /// Offers "Acceptance report..." in every watch window opened from now on; the composition
+    /// root sets it, since the report is made above the watch. Empty: no such button.
+    static void setAcceptanceReport(Watch_Acceptance_Report make);
+
     /// The repaint period of the table: at most ten batches a second.
     static constexpr int Batch_Ms = 100;
 
@@ -61,6 +70,7 @@ public:
     QLineEdit* filterBox() const { return E_Watch_Filter; }
     QLineEdit* valueBox() const { return E_Watch_Value; }
     QPushButton* saveLogButton() const { return Btn_Watch_SaveLog; }
+    QPushButton* reportButton() const { return Btn_Watch_Report; }
     QPushButton* closeButton() const { return Btn_Watch_Close; }
     WatchTableModel* model() const { return model_; }
     QTableView* table() const { return TV_Watch; }
@@ -103,6 +113,7 @@ private:
     QLineEdit* E_Watch_Value = nullptr;
     QPushButton* Btn_Watch_Send = nullptr;
     QPlainTextEdit* M_Watch_Lines = nullptr;
+    QPushButton* Btn_Watch_Report = nullptr;
     QPushButton* Btn_Watch_SaveLog = nullptr;
     QPushButton* Btn_Watch_Close = nullptr;
     QAction* Act_Watch_Send = nullptr;

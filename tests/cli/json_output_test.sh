@@ -84,6 +84,21 @@ run "try modbus" 1 try modbus --json "$bad"
 expect "$dir/out.12.json" 'not d["rules"][0]["tried"]'
 run "try modbus" 1 try modbus "$good" --every 0.1 --count 2 --json
 expect "$dir/out.13.json" 'd["rounds"] == 2 and d["rules"][0]["reads"] == 2 and d["rules"][0]["errors"] == 2 and d["findings"][0]["row"] == 1'
+# The watch of a broker that cannot be reached: the connection's failure and every publish row
+# that was not live are findings, and the rows are there with their states.
+run watch 1 watch --json "$good" --seconds 1
+expect "$dir/out.14.json" 'd["failure"] and d["protocol"] is None and d["findings"][0]["table"] is None and [(f["table"], f["row"]) for f in d["findings"][1:]] == [("MQTT_Publish", r["row"]) for r in d["rows"] if r["counted"]] and len(d["rows"]) == 2'
+run watch 1 watch "$dir/none" --json
+expect "$dir/out.15.json" '"does not exist" in d["error"] and not d["findings"]'
+# The report with a watch of that broker: the watch's failure is in its field and fails its line.
+# (The file is pretty-printed; the check takes it on one line.)
+if "$tool" report "$good" --out "$dir/report.json" --watch 1 >/dev/null 2>&1; then
+    echo "FAIL report --watch passed against a broker that cannot be reached"
+    fails=$((fails + 1))
+fi
+"$python" -c 'import json, sys; print(json.dumps(json.load(open(sys.argv[1]))))' "$dir/report.json" >"$dir/report.line.json"
+outputs+=("report=$dir/report.line.json")
+expect "$dir/report.line.json" 'd["watch"]["failure"] and d["watch"]["findings"] and [v["passed"] for v in d["verdicts"] if v["item"] == "Watch of the publish topics"] == [False]'
 
 "$python" "$source_dir/tests/cli/check_json.py" "$source_dir/doc/kt40551-output.schema.json" \
     --secret "$mqtt_secret" --secret "$key_secret" "${expectations[@]}" "${outputs[@]}" || fails=$((fails + 1))

@@ -59,7 +59,7 @@ expect "--all" kt40551 import Plant4 --a
 expect "topics.csv" kt40551 export Plant4 --all t
 expect "Plant4 Plant5 topics.csv" kt40551 map Plant4 --svg ""
 # The watch and the test value: a needed option is offered like the others, and a value is no folder.
-expect "--help --log --seconds" kt40551 watch Plant4 -
+expect "--help --json --log --seconds" kt40551 watch Plant4 -
 expect "topics.csv" kt40551 watch Plant4 --log t
 expect "--help --retain --row --yes" kt40551 send Plant4 -
 expect "" kt40551 send Plant4 --row ""
@@ -73,7 +73,7 @@ expect "Plant4 Plant5" kt40551 try mqtt P
 expect "--help --json --listen" kt40551 try mqtt Plant4 --
 expect "--count --every --help --json --rule" kt40551 try modbus Plant4 --
 expect "--help --json --listen" kt40551 try mqtt --
-expect "--device --help --modbus --out" kt40551 report Plant4 --
+expect "--device --help --modbus --out --watch" kt40551 report Plant4 --
 expect "Plant4 Plant5" kt40551 report ""
 expect "Plant4 Plant5 topics.csv" kt40551 report Plant4 --out ""
 expect "" kt40551 try mqtt Plant4 --listen ""

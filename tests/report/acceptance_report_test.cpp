@@ -3,7 +3,10 @@
 #include "image/image_fixture.h"
 #include "params/pargen_document.h"
 #include "shell/text_table.h"
+#include "test_support/loopback_broker.h"
 #include "test_support/loopback_modbus_server.h"
+#include "watch/stand_in_gateway.h"
+#include "watch/watch_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,111 @@ TEST(AcceptanceReport, ModbusReadsOnlyOnRequest) {
     EXPECT_FALSE(with->banks_match_compile);
     EXPECT_FALSE(with->passed());
     EXPECT_NE(report_html(*with).find("258 (0x0102)"), std::string::npos);
+}
+
+const ReportVerdict* verdict_of(const AcceptanceReport& r, const std::string& item) {
+    const auto v = std::find_if(r.verdicts.begin(), r.verdicts.end(),
+                                [&](const ReportVerdict& x) { return x.item == item; });
+    return v == r.verdicts.end() ? nullptr : &*v;
+}
+
+// The broker is contacted only when a watch is asked for; the watch's line in the closing table
+// passes only when every publish topic the gateway sends was live, and the page and the JSON
+// show each row's summary.
+TEST(AcceptanceReport, WatchOnlyOnRequestAndPassedOnlyWhenEveryTopicWasLive) {
+    if (!mosquitto_installed())
+        GTEST_SKIP() << "the mosquitto broker is not installed; scripts/setup.sh installs it";
+    LoopbackBroker broker({{{"allow_anonymous true"}}}, {}, "gateway", "x");
+    ASSERT_TRUE(broker.ready()) << broker.log();
+    StandInGateway gateway(broker.port(0), {{"plant/live", "21.5", 100, -1}});
+    ASSERT_TRUE(gateway.connected());
+    struct Case {
+        const char* name;
+        std::vector<Attrs> rows;
+        bool passed;
+        std::string detail_start;
+    };
+    const std::vector<Case> cases = {
+        {"every topic live",
+         {publish_row("plant/live", "Y", "100")},
+         true,
+         "1 of 1 publish topic live, watched 1."},
+        {"one topic silent",
+         {publish_row("plant/live", "Y", "100"), publish_row("plant/silent", "Y", "100")},
+         false,
+         "1 of 2 publish topics live"},
+    };
+    for (const Case& c : cases) {
+        ProjectDir project({.pargen = watch_pargen(1, broker.port(0)), .topics = topics_doc(c.rows, {})});
+        const std::size_t mark = broker.log_mark();
+        const Result<AcceptanceReport> without = gather_report(project.dir(), TextTable());
+        ASSERT_TRUE(without.ok());
+        EXPECT_FALSE(without->watch);
+        EXPECT_EQ(verdict_of(*without, "Watch of the publish topics"), nullptr);
+        EXPECT_EQ(broker.log_since(mark).find("gw-watch"), std::string::npos) << c.name;
+        EXPECT_TRUE(report_json(*without)["watch"].is_null());
+
+        const Result<AcceptanceReport> with = gather_report(project.dir(), TextTable(), {.watch_seconds = 1});
+        ASSERT_TRUE(with.ok());
+        ASSERT_TRUE(with->watch) << c.name;
+        const ReportVerdict* v = verdict_of(*with, "Watch of the publish topics");
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(v->passed, c.passed) << c.name << ": " << v->detail;
+        EXPECT_EQ(with->watch->rows.size(), c.rows.size());
+        EXPECT_EQ(with->watch->rows[0].state, WatchState::Live) << c.name;
+        const std::string html = report_html(*with);
+        EXPECT_NE(html.find("<h2>Watch of the publish topics</h2>"), std::string::npos);
+        EXPECT_NE(html.find("<td>plant/live</td><td class=\"passed\">live</td>"), std::string::npos) << html;
+        const Json json = report_json(*with);
+        EXPECT_EQ(json["watch"]["seconds"], 1);
+        EXPECT_EQ(json["watch"]["rows"].size(), c.rows.size());
+        EXPECT_EQ(json["watch"]["rows"][0]["last_payload"], "21.5");
+        if (c.passed) {
+            EXPECT_TRUE(v->detail.starts_with(c.detail_start)) << v->detail;
+            EXPECT_TRUE(json["watch"]["findings"].empty());
+        } else {
+            EXPECT_TRUE(v->detail.starts_with(c.detail_start)) << v->detail;
+            EXPECT_EQ(with->watch->rows[1].state, WatchState::Silent);
+            ASSERT_EQ(json["watch"]["findings"].size(), 1u);
+            EXPECT_EQ(json["watch"]["findings"][0]["row"], 2);
+            EXPECT_NE(html.find("<td>plant/silent</td><td class=\"failed\">silent</td>"), std::string::npos);
+        }
+    }
+}
+
+// A watch that already ran (the watch window's) is shown as it is, and a project whose topics
+// cannot be watched fails the line with the reason.
+TEST(AcceptanceReport, WatchGivenOrImpossible) {
+    ProjectDir project(
+        {.pargen = watch_pargen(1, 1), .topics = topics_doc({publish_row("plant/a", "Y", "100")}, {})});
+    WatchSummary given;
+    given.watched = std::chrono::milliseconds{12400};
+    given.protocol = 5;
+    given.counted = given.live = 1;
+    WatchRowStatus row;
+    row.row = 1;
+    row.topic = "plant/a";
+    row.state = WatchState::Live;
+    row.messages = 3;
+    given.rows.push_back(row);
+    const Result<AcceptanceReport> r = gather_report(project.dir(), TextTable(), {.watch_summary = given});
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r->watch);
+    EXPECT_EQ(r->watch_seconds, 12);
+    const ReportVerdict* v = verdict_of(*r, "Watch of the publish topics");
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->passed);
+    EXPECT_EQ(v->detail, "1 of 1 publish topic live, watched 12.4 s");
+
+    ProjectDir no_topics({.pargen = watch_pargen(1, 1), .topics = topics_doc({}, {})});
+    const Result<AcceptanceReport> none = gather_report(no_topics.dir(), TextTable(), {.watch_seconds = 1});
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->watch);
+    v = verdict_of(*none, "Watch of the publish topics");
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->passed);
+    EXPECT_EQ(v->detail, "the project has no publish topic to watch");
+    EXPECT_EQ(report_json(*none)["watch"]["error"], "the project has no publish topic to watch");
 }
 
 } // namespace

@@ -86,5 +86,25 @@ TEST_F(ReportWindow, SavesHtmlOrNothing) {
     EXPECT_EQ(fake.opened.size(), 1u);
 }
 
+// From the watch window the report holds the watch it was given, and nothing more is contacted.
+TEST_F(ReportWindow, HoldsTheWatchGiven) {
+    WatchSummary watch;
+    watch.watched = std::chrono::milliseconds{5000};
+    watch.protocol = 5;
+    watch.counted = 1;
+    WatchRowStatus row;
+    row.row = 1;
+    row.topic = "plant/given";
+    row.state = WatchState::Silent;
+    watch.rows.push_back(row);
+    fake.files_to_save = {path_qs(dir.path() / "watch.html")};
+    save_acceptance_report(nullptr, fake.platform(), texts, project, "", watch);
+    const Result<std::string> html = read_file(dir.path() / "watch.html", 1 << 24);
+    ASSERT_TRUE(html.ok());
+    EXPECT_NE(html->find("<td>plant/given</td><td class=\"failed\">silent</td>"), std::string::npos);
+    EXPECT_NE(html->find("<td>Watch of the publish topics</td><td class=\"failed\">failed</td>"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace kt

@@ -1,4 +1,5 @@
 #include "watch/watch.h"
+#include "watch/watch_json.h"
 
 #include "watch/watch_fixture.h"
 
@@ -181,6 +182,53 @@ TEST_F(WatchFixture, SummaryNamesWhatIsNotLive) {
     ASSERT_EQ(keyword_row.keywords.size(), 1u);
     EXPECT_EQ(keyword_row.keywords[0].name, "VALUE");
     EXPECT_EQ(keyword_row.keywords[0].value, "12.5");
+}
+
+// The summary as a script reads it: each row that must be live and is not is a finding with its
+// place and the summary's line, the lost connection one without a place, and the rows keep their
+// figures (null where none is known yet).
+TEST_F(WatchFixture, SummaryAsJsonNamesEveryRowThatIsNotLive) {
+    Watch w(plan, t0);
+    w.subscribed(answers(4, "p/change"), 4);
+    w.message(message("p/timer", "{\"v\":1}"), t0 + milliseconds{50});
+    w.message(message("p/timer", "{\"v\":2}"), t0 + milliseconds{150});
+    w.message(message("p/extra", "x"), t0 + milliseconds{160});
+    WatchSummary s =
+        w.summary(t0 + milliseconds{200}, "connection lost after 0.2 s: the broker is shutting down");
+    s.refused.push_back({"p/change", "refused", true});
+
+    const Json findings = watch_findings_json(s);
+    ASSERT_EQ(findings.size(), 4u) << findings.dump();
+    EXPECT_EQ(findings[0], Json::parse(R"({"document": null, "table": null, "row": null, "column": null,
+        "severity": "failure", "message": "connection lost after 0.2 s: the broker is shutting down"})"));
+    std::vector<int> rows;
+    for (std::size_t i = 1; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i]["document"], "MQTT_Set_Topic.xml");
+        EXPECT_EQ(findings[i]["table"], "MQTT_Publish");
+        EXPECT_EQ(findings[i]["severity"], "failure");
+        rows.push_back(findings[i]["row"].get<int>());
+    }
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(findings[1]["message"], not_live_text(s.rows[1]));
+
+    const Json j = watch_summary_json(s);
+    EXPECT_EQ(j["watched_ms"], 200);
+    EXPECT_EQ(j["protocol"], 4);
+    EXPECT_EQ(j["live"], 1);
+    EXPECT_EQ(j["counted"], 4);
+    EXPECT_EQ(j["failure"], "connection lost after 0.2 s: the broker is shutting down");
+    EXPECT_EQ(j["rows"][0], Json::parse(R"({"row": 1, "mnemonic": "m-p/timer", "topic": "p/timer",
+        "state": "live", "counted": true, "note": null, "messages": 2, "last_payload": "{\"v\":2}",
+        "retained_only": false, "since_last_ms": 50, "mean_interval_ms": 100, "expected_interval_ms": 100,
+        "expected_basis": ")" + s.rows[0].expected_basis +
+                                        R"("})"));
+    EXPECT_EQ(j["rows"][2]["state"], "waiting");
+    EXPECT_TRUE(j["rows"][2]["last_payload"].is_null());
+    EXPECT_TRUE(j["rows"][2]["since_last_ms"].is_null());
+    EXPECT_EQ(j["unexpected"],
+              Json::parse(R"([{"topic": "p/extra", "messages": 1, "retained": 0, "last_payload": "x"}])"));
+    EXPECT_EQ(j["refused"],
+              Json::parse(R"([{"filter": "p/change", "refusal": "refused", "of_rows": true}])"));
 }
 
 TEST(WatchPayload, TextOrHexAndCut) {

@@ -149,6 +149,41 @@ TEST_F(WatchWindow, SendsATestValueAfterAskingAndNamesALoss) {
 }
 
 // After a hand-off the watch is offered with No as the default; No opens nothing.
+// "Acceptance report..." is there only when the configurator offers the report, and hands it the
+// project and the watch as it stands, while the watch goes on.
+TEST_F(WatchWindow, AcceptanceReportTakesTheWatchAsItStands) {
+    FakeBroker& broker = *fake.probes.broker;
+    {
+        TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->reportButton()->isHidden());
+        const QPointer<TFWatch> open(w);
+        w->closeButton()->click();
+        ASSERT_TRUE(wait_for([&] { return open.isNull(); }));
+    }
+    std::vector<std::pair<std::filesystem::path, WatchSummary>> made;
+    TFWatch::setAcceptanceReport([&](QWidget*, const std::filesystem::path& project, const WatchSummary& s) {
+        made.emplace_back(project, s);
+    });
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.subscribedFilters().size() == 4; }));
+    broker.push("plant/live", "7");
+    ASSERT_TRUE(wait_for([&] { return state(*w, 1) == "live"; }));
+    EXPECT_FALSE(w->reportButton()->isHidden());
+    w->reportButton()->click();
+    TFWatch::setAcceptanceReport({});
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first, dir.dir());
+    ASSERT_EQ(made[0].second.rows.size(), 3u);
+    EXPECT_EQ(made[0].second.rows[0].state, WatchState::Live);
+    EXPECT_EQ(made[0].second.rows[0].last_payload, "7");
+    EXPECT_TRUE(w->running());
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
+}
+
 TEST_F(WatchWindow, OfferedAfterAHandOff) {
     offer_watch(nullptr, dir.dir(), fake.platform());
     ASSERT_EQ(fake.boxes_shown.size(), 1u);
