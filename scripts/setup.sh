@@ -6,6 +6,7 @@ set -euo pipefail
 KT_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format git
     qt6-base-dev qt6-svg-dev libgl-dev
+    qt6-tools-dev qt6-l10n-tools # lupdate and lrelease for the windows' translations
     libpugixml-dev libexpat1-dev libcsv-dev
     libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +15,7 @@ KT_PACKAGES=(
     poppler-utils # tests: pdftoppm renders the report's PDF
     mosquitto
     xvfb openbox xdotool x11-utils xclip
+    maim # scripts/screenshots.sh takes the guide's pictures with it
     librsvg2-bin # rsvg-convert draws the package's PNG icons from its SVG
 )
 
