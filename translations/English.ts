@@ -2,6 +2,403 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>GridMenu</name>
+    <message>
+        <source>Data map...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export table to CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import table from CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export table to workbook (.xlsx)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import table from workbook (.xlsx)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test read of this rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test read of all enabled rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Poll all enabled rules every second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch the broker...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::AcceptanceReport</name>
+    <message>
+        <source>Acceptance report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf);;HTML page (*.html)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The acceptance report cannot be made: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The acceptance report could not be written to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::DataMapView</name>
+    <message>
+        <source>Input array, byte %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Output array, byte %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::DataMapWindow</name>
+    <message>
+        <source>topic document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>access document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data map</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data map: where the rules and topics meet in the gateway&apos;s data arrays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>left out of the map: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No findings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl with the mouse wheel zooms around the pointer. A double click on a finding or on a bar leads to its row.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fit to window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save picture...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the data map picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SVG pictures (*.svg);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The picture could not be saved: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The data map needs the %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::ExchangeActions</name>
+    <message>
+        <source>CSV files (*.csv);;Workbooks (*.xlsx);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Workbooks (*.xlsx);;CSV files (*.csv);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table could not be exported: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table could not be imported: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was imported from %1; the table is as it was. Correct these places in the file and import it again:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The table was imported from %1. Check these places:
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::FillSeriesDialog</name>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add the bytes of the rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next topic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill Series: the first selected row goes on into the rows below it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each row below</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::FindBar</name>
+    <message>
+        <source>Find:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace with:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whole cell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 cell matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cells match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No cell matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replaced in 1 cell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replaced in %1 cells</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::GridModel</name>
+    <message>
+        <source>&quot;%1&quot; in row %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::ProbeDialog</name>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the selected results, or all of them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 s so far)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopping...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled after %1 s.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TFBoot</name>
+    <message>
+        <source>Acceptance report...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the acceptance report of this hand-off as PDF or HTML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The updater &quot;%1&quot; could not be started: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update was not recorded in %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TFParGen</name>
+    <message>
+        <source>Test connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect once to the MQTT broker with the settings shown, from this PC</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting to the MQTT broker %1 port %2 as &quot;%3&quot; (at most %4 s)...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>note: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot create the certificate folder %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a file of that name is in the way</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file %1 could not be copied to %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TFTopicTemplate</name>
+    <message>
+        <source>The column &quot;%1&quot; takes only its own values: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kt::TFVeltranoFirmWare</name>
     <message>
         <source>New Configuration from Bank Files...</source>
@@ -57,6 +454,436 @@ Compile it anyway?</source>
 
 %1
 The compile goes on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TFWatch</name>
+    <message>
+        <source>Watch the gateway&apos;s topics on its broker now, to see that every configured topic arrives?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch the broker</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Watch the broker: %1:%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter: topic, mnemonic, state, payload...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mnemonic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Topic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QoS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reaches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not subscribed by the gateway in this working mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send a test value...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test value:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the value in place of $VALUE$</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Publish topics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subscribe topics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Acceptance report...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save the acceptance report of the project with this watch as PDF or HTML</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save log...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write every message so far to a CSV file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End the connection and close the window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connecting to the broker...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 topics live, %3 messages, MQTT %4; watching for %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The watch has ended. %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The watch has ended: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The log was not written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the log of %1 messages is in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A test value is still on its way; wait for its read-back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a subscribe topic first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+
+Send this test value now? It can move a machine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project cannot be watched: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project has no publish topic to watch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TableEditing</name>
+    <message>
+        <source>Paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill Down</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill Series</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fill Series...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find Previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replace...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was pasted. These cells do not take the value given for them:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was filled. These cells do not take the value given for them:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was replaced. These cells do not take the value given for them:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row %1, %2: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was pasted. The change would make these rules fail the check of OK:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was filled. The change would make these rules fail the check of OK:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was replaced. The change would make these rules fail the check of OK:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 takes one rectangular block of cells; the cells selected are not one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Rows in use: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TableNotices</name>
+    <message>
+        <source>1 row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2 more than the table &quot;%3&quot; can show in this working mode (%4). OK will remove them from the document; Cancel keeps the file as it is.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 read rule of %2 will then point at a different publish topic or at none: a read rule is linked to the position of its topic, and publish rows were deleted or inserted. Save anyway?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read rules of %2 will then point at a different publish topic or at none: a read rule is linked to the position of its topic, and publish rows were deleted or inserted. Save anyway?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Discard the changes made in this window?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::TestReadActions</name>
+    <message>
+        <source>rule %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rule %1 &quot;%2&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The read table has no rule.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No read rule is enabled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current row of the read table holds no rule.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading 1 rule once, with the time-out of %2 ms...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading %1 rules once each, one device at a time, with the time-out of %2 ms...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>note: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled after %1 of 1 rule.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled after %1 of %2 rules.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled after %1 of 1 rule; not tried: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled after %1 of %2 rules; not tried: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Poll the read rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the enabled rules every %1, one request at a time, with the time-out of %2 ms...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::WatchTableModel</name>
+    <message>
+        <source>Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Since last</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mean interval</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mnemonic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Topic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last payload</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keywords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>live</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>late</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>silent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not subscribed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not in the project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(retained from before) %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A topic under the project&apos;s first level that no row of the project expects</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

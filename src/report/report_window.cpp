@@ -4,6 +4,7 @@
 #include "shell/text_table.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,6 +17,11 @@
 namespace kt {
 
 namespace {
+
+// The texts of the report's dialog and boxes, in the language of the windows' own texts.
+QString text(const char* english) {
+    return QCoreApplication::translate("kt::AcceptanceReport", english);
+}
 
 constexpr const char* Map_Resource = "kt-data-map.png";
 
@@ -77,8 +83,9 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
                             const std::filesystem::path& project, const std::string& device,
                             const std::optional<WatchSummary>& watch) {
     const QString suggested = path_qs(project / (path_text(project.filename()) + "_acceptance.pdf"));
-    const QString file = platform.files.saveFile(parent, QStringLiteral("Acceptance report"), suggested,
-                                                 QStringLiteral("PDF document (*.pdf);;HTML page (*.html)"));
+    const QString file = platform.files.saveFile(
+        parent, text(QT_TRANSLATE_NOOP("kt::AcceptanceReport", "Acceptance report")), suggested,
+        text(QT_TRANSLATE_NOOP("kt::AcceptanceReport", "PDF document (*.pdf);;HTML page (*.html)")));
     if (file.isEmpty())
         return;
     const bool html = file.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
@@ -89,8 +96,9 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
     options.watch_summary = watch;
     const Result<AcceptanceReport> report = gather_report(project, texts, options);
     if (!report) {
-        platform.boxes.error(parent, QStringLiteral("The acceptance report cannot be made: ") +
-                                         qs(report.error().message));
+        platform.boxes.error(parent, text(QT_TRANSLATE_NOOP("kt::AcceptanceReport",
+                                                            "The acceptance report cannot be made: %1"))
+                                         .arg(qs(report.error().message)));
         return;
     }
     std::string bytes;
@@ -99,13 +107,16 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
     else if (const Result<QByteArray> pdf = report_pdf(*report); pdf)
         bytes = pdf->toStdString();
     else {
-        platform.boxes.error(parent, QStringLiteral("The acceptance report cannot be made: ") +
-                                         qs(pdf.error().message));
+        platform.boxes.error(parent, text(QT_TRANSLATE_NOOP("kt::AcceptanceReport",
+                                                            "The acceptance report cannot be made: %1"))
+                                         .arg(qs(pdf.error().message)));
         return;
     }
     if (const Status written = write_file_atomic(to_path(file), bytes); !written) {
-        platform.boxes.error(parent, QStringLiteral("The acceptance report could not be written to %1: %2")
-                                         .arg(file, qs(written.error().message)));
+        platform.boxes.error(parent,
+                             text(QT_TRANSLATE_NOOP("kt::AcceptanceReport",
+                                                    "The acceptance report could not be written to %1: %2"))
+                                 .arg(file, qs(written.error().message)));
         return;
     }
     platform.urls.open(QUrl::fromLocalFile(file));

@@ -1,6 +1,7 @@
 #include "shell/window_translations.h"
 
 #include "common/files.h"
+#include "common/translation.h"
 #include "shell/qt_text.h"
 
 #include <QCoreApplication>
@@ -8,9 +9,21 @@
 
 namespace kt {
 
-WindowTranslations::WindowTranslations() = default;
+namespace {
+
+// The core's texts for the windows (KT_TR_NOOP) go through the same translation.
+std::string translate_core_text(const char* context, const char* text) {
+    return QCoreApplication::translate(context, text).toStdString();
+}
+
+} // namespace
+
+WindowTranslations::WindowTranslations() {
+    set_text_translator(&translate_core_text);
+}
 
 WindowTranslations::~WindowTranslations() {
+    set_text_translator(nullptr);
     if (translator_)
         QCoreApplication::removeTranslator(translator_.get());
 }

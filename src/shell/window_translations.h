@@ -13,6 +13,8 @@ namespace kt {
 
 class WindowTranslations {
 public:
+    /// Also puts the core's texts for the windows (common/translation.h) through the installed
+    /// translation while it lives.
     WindowTranslations();
     ~WindowTranslations();
     WindowTranslations(const WindowTranslations&) = delete;
