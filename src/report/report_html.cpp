@@ -263,12 +263,13 @@ void watch(Page& p, const AcceptanceReport& r) {
     p.table_head({"Row", "Name", "Topic", "State", "Messages", "Last payload", "Since last", "Mean interval",
                   "Expected"});
     for (const WatchRowStatus& row : w.rows) {
-        const bool live = row.state == WatchState::Live;
         p.raw("<tr>");
         p.element("td", std::to_string(row.row));
         p.element("td", row.mnemonic);
         p.element("td", row.topic);
-        p.element("td", state_name(row.state), row.counted ? verdict_class(live) : "");
+        // Waiting and "no change seen" are neither passed nor failed.
+        const bool judged = row.counted && (row.state == WatchState::Live || state_fails(row.state));
+        p.element("td", state_name(row.state), judged ? verdict_class(row.state == WatchState::Live) : "");
         p.element("td", std::to_string(row.messages));
         p.element("td", row.messages == 0 && !row.retained_only ? "-" : row.last_payload);
         p.element("td", ms_text(row.since_last));

@@ -266,7 +266,23 @@ Result<WatchPlan> load_watch_plan(const fs::path& project) {
                     write_target(reach, access->write[static_cast<std::size_t>(reach.owner.row - 1)]));
         if (row.targets.empty() && row.no_target.empty())
             row.no_target = "the data map ties no enabled write rule to it";
+        if (row.subscribed && !trim(row.topic).empty())
+            row.filter = topic_filter(topic_pattern(row.topic));
         plan.subscribe.push_back(std::move(row));
+    }
+    // What is sent to the gateway is seen too: a subscribe filter under none of the first levels
+    // above is subscribed on its own.
+    plan.level_filters = plan.filters.size();
+    for (const SubscribeRow& row : plan.subscribe) {
+        if (row.filter.empty())
+            continue;
+        const std::string first = row.filter.substr(0, row.filter.find('/'));
+        const bool covered =
+            std::find(plan.filters.begin() + static_cast<std::ptrdiff_t>(plan.row_filters),
+                      plan.filters.begin() + static_cast<std::ptrdiff_t>(plan.level_filters),
+                      first + "/#") != plan.filters.begin() + static_cast<std::ptrdiff_t>(plan.level_filters);
+        if (!covered && first != "+" && first != "#")
+            add_filter(row.filter);
     }
 
     const AdjustedValue timeout = read_modbus_timeout(project / ParGen_File);

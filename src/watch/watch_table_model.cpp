@@ -49,6 +49,7 @@ QColor WatchTableModel::stateColour(WatchState state) {
     case WatchState::NotSent:
         return {237, 237, 237};
     case WatchState::Waiting:
+    case WatchState::NoChangeSeen:
         break;
     }
     return {};

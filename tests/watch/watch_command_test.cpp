@@ -109,7 +109,7 @@ TEST_F(WatchBroker, StatesSummaryAndLog) {
         std::string holds;              ///< and text it holds
     };
     const std::vector<Case> cases = {
-        {"live, late, silent, waiting, refused and unexpected",
+        {"live, late, silent, no change seen, refused and unexpected",
          1,
          async_topics,
          {},
@@ -120,15 +120,17 @@ TEST_F(WatchBroker, StatesSummaryAndLog) {
          Exit_Failed,
          {"connected in ", "not subscribed to \"plant/secret/a\": the broker refused it: not authorised",
           "watching 4 topics of the project for 1 s...", "[", "Row  State", "1    live", "2    late",
-          "3    silent", "4    waiting", "5    not subscribed", "watched 1.",
+          "3    silent", "4    no change seen", "5    not subscribed", "watched 1.",
           "  late: row 2 \"m-plant/late\" plant/late: last message ",
           "  silent: row 3 \"m-plant/silent\" plant/silent: no message (expected every 100 ms: its timer "
           "(OnTimer, Time 100 ms))",
-          "  waiting: row 4 \"m-plant/change\" plant/change: no message yet (sent only on a change)",
+          "  no change seen: row 4 \"m-plant/change\" plant/change: no message (sent only on a change), "
+          "which is "
+          "no fault",
           "  not subscribed: row 5 \"m-plant/secret/a\" plant/secret/a: its filter \"plant/secret/a\" was "
           "not subscribed: the broker refused it: not authorised",
           "not in the project: ", "  plant/extra: ", "the log of "},
-         " s: 1 of 5 topics live (1 late, 1 silent, 1 waiting, 1 not subscribed); "},
+         " s: 1 of 5 topics live (1 late, 1 silent, 1 not subscribed, 1 no change seen); "},
         {"working mode 0, a topic with keywords",
          0,
          topics_doc({sync_row}, {}),
