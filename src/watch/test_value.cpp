@@ -128,6 +128,8 @@ std::string bytes_text(std::int64_t n) {
 
 // The range of an Int or SInt of `length` bytes, as text.
 std::string range_text(bool is_signed, std::int64_t length) {
+    if (length <= 0)
+        return "which holds no value";
     if (length > 8)
         return is_signed ? "a whole number" : "a whole number from 0 up";
     const int bits = static_cast<int>(length) * 8;

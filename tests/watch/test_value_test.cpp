@@ -85,6 +85,8 @@ TEST(TestValue, WhatEachDataTypeCarries) {
         {typed(Base64, 4), "a-_b", "is not Base64 text"},
         // A length of 0 (a Dimension of 0 in the document) holds nothing.
         {typed(Int, 0), "1", "row 1 gives its value no room: its length is 0 bytes"},
+        {typed(SInt, 0), "", "the value is empty: row 1 takes an SInt of 0 bytes, which holds no value"},
+        {typed(SInt, -1), "-1", "row 1 gives its value no room: its length is -1 bytes"},
     };
     for (const auto& c : cases) {
         const Status s = check_test_value(c.carrier, 1, c.value);
