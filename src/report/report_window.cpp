@@ -4,6 +4,7 @@
 #include "shell/text_table.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -108,7 +109,13 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
                                          .arg(file, qs(written.error().message)));
         return;
     }
-    platform.urls.open(QUrl::fromLocalFile(file));
+    if (!platform.urls.open(QUrl::fromLocalFile(file)))
+        platform.boxes.warning(
+            parent, QCoreApplication::translate(
+                        "AcceptanceReport", "The acceptance report was saved as %1, but this computer has no "
+                                            "program that opens it. Open it with %2.")
+                        .arg(file, html ? QCoreApplication::translate("AcceptanceReport", "a web browser")
+                                        : QCoreApplication::translate("AcceptanceReport", "a PDF viewer")));
 }
 
 } // namespace kt

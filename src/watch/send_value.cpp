@@ -92,6 +92,8 @@ Result<SendPlan> plan_send(const WatchPlan& plan, int row, std::string_view valu
     if (r.topic.find_first_of("+#") != std::string::npos)
         return Error{"row " + std::to_string(row) + "'s topic \"" + payload_text(r.topic) +
                      "\" is a filter (it holds \"+\" or \"#\"): a message needs one topic"};
+    if (Status fits = check_test_value(r.carrier, row, value); !fits)
+        return fits.error();
     Result<std::string> payload = fill_template(r.payload_template, value, send.note);
     if (!payload)
         return payload.error();

@@ -11,6 +11,7 @@
 #include "shell/project_layout.h"
 #include "tables/table_documents.h"
 #include "tables/table_validation.h"
+#include "tables/template_span.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -250,7 +251,12 @@ Result<WatchPlan> load_watch_plan(const fs::path& project) {
         if (i < conf.Topic_Filters.size()) {
             row.topic = conf.Topic_Filters[i].CString;
             row.qos = conf.Topic_Filter_QoS[i];
-            row.payload_template = conf.Subscribe_Data[i].Input_Template;
+            const TMQTT_Subscribe_Data& data = conf.Subscribe_Data[i];
+            row.payload_template = data.Input_Template;
+            // The gateway takes the value by its data type in the asynchronous mode only.
+            if (plan.mode != 0)
+                row.carrier = {true, data.Type_SubData, static_cast<std::int32_t>(data.Length),
+                               Scan_Template_Span(data.Input_Template).has_value()};
         } else {
             // Working mode 0: the gateway subscribes only the first row.
             row.topic = Strip_CR_LF(cell(r, SubCol::Topic), false);

@@ -4,6 +4,7 @@
 #include "net/modbus_probe.h"
 #include "net/mqtt_probe.h"
 #include "watch/keyword_match.h"
+#include "watch/test_value.h"
 
 #include <chrono>
 #include <cstddef>
@@ -54,6 +55,7 @@ struct SubscribeRow {
     std::string topic; ///< line breaks removed, as the compile does
     int qos = 0;
     std::string payload_template; ///< as the gateway has it (line breaks kept)
+    ValueCarrier carrier;         ///< how the gateway takes the value: data type and length
     /// False for the rows after the first in working mode 0, which the gateway does not subscribe.
     bool subscribed = true;
     /// The filter a message sent to the gateway on this row's topic matches (a level with a keyword

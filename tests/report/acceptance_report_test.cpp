@@ -220,5 +220,50 @@ TEST(AcceptanceReport, WatchGivenOrImpossible) {
     EXPECT_EQ(report_json(*none)["watch"]["error"], "the project has no publish topic to watch");
 }
 
+// The last hand-off shows every file it was to pass: "-" for a file that was not part of it, and
+// "missing" where the record says the file could not be read (a hand-off made by an earlier
+// version, which started the updater without its firmware).
+TEST(AcceptanceReport, TheUpdateRecordNamesAMissingFirmware) {
+    ProjectDir project({.pargen = watch_pargen(1, 1), .topics = topics_doc({}, {})});
+    UpdateRecord without_firmware{"2024-05-03T14:22:05+02:00",
+                                  "10.0.0.7",
+                                  "Firmware + Configuration",
+                                  true,
+                                  {Missing_File_Hash, sha256_hex("one"), sha256_hex("two")},
+                                  true};
+    UpdateRecord configuration = without_firmware;
+    configuration.option = "Configuration";
+    configuration.sha256[0].clear();
+    const struct {
+        const char* name;
+        UpdateRecord record;
+        ReportOptions options;
+        std::string firmware_row;
+    } cases[] = {
+        {"the last hand-off",
+         without_firmware,
+         {},
+         "<tr><td>firmware</td><td class=\"failed\">missing</td></tr>"},
+        {"the device's last hand-off",
+         without_firmware,
+         {.device = "10.0.0.7"},
+         "<tr><td>firmware</td><td class=\"failed\">missing</td></tr>"},
+        {"the configuration alone", configuration, {}, "<tr><td>firmware</td><td>-</td></tr>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(project.dir() / Update_Log_File);
+        ASSERT_TRUE(append_update_record(project.dir(), c.record).ok());
+        const Result<AcceptanceReport> r = gather_report(project.dir(), TextTable(), c.options);
+        ASSERT_TRUE(r.ok());
+        const std::string html = report_html(*r);
+        EXPECT_NE(html.find(c.firmware_row), std::string::npos) << html;
+        EXPECT_NE(html.find("<tr><td>bank1.bin</td><td>" + sha256_hex("one") + "</td></tr>"),
+                  std::string::npos);
+        EXPECT_EQ(report_json(*r)["last_record"]["sha256"]["firmware"],
+                  c.record.sha256[0].empty() ? Json(nullptr) : Json(c.record.sha256[0]));
+    }
+}
+
 } // namespace
 } // namespace kt::test

@@ -236,7 +236,7 @@ TEST_F(WatchBroker, SendATestValue) {
     const auto dir =
         project(1,
                 topics_doc({}, {subscribe_row("plant/cmd", "0", "2", R"({"set":$VALUE$})"),
-                                subscribe_row("plant/other", "10", "2")}),
+                                with(subscribe_row("plant/other", "10", "2"), {{"DataType", "SInt"}})}),
                 access_doc({}, {modbus_rule(server.port(), "Holding Register", "3", "1", "100", "0")}));
     StandInGateway gateway(broker->port(Plain), {}, {{"plant/cmd", server.port(), 3}});
     const std::string at = "127.0.0.1:" + std::to_string(server.port());
@@ -327,7 +327,8 @@ TEST_F(WatchBroker, SendATestValue) {
 TEST(SendCommand, RefusesWhatCannotBeSent) {
     ProjectDir project({.pargen = watch_pargen(1, 1883),
                         .topics = topics_doc({}, {subscribe_row("plant/cmd", "0", "2", "ON"),
-                                                  subscribe_row("plant/+/cmd", "2", "2")})});
+                                                  subscribe_row("plant/+/cmd", "2", "2"),
+                                                  subscribe_row("plant/set", "4", "2")})});
     ProjectDir sync(
         {.pargen = watch_pargen(0, 1883),
          .topics = topics_doc({}, {subscribe_row("plant/a", "0", "2"), subscribe_row("plant/b", "0", "2")})});
@@ -337,7 +338,7 @@ TEST(SendCommand, RefusesWhatCannotBeSent) {
         int code;
         const char* err;
     } cases[] = {
-        {{dir, "--row", "3", "1", "--yes"}, Exit_Failed, "the subscribe table has no row 3 (it has 2)"},
+        {{dir, "--row", "4", "1", "--yes"}, Exit_Failed, "the subscribe table has no row 4 (it has 3)"},
         {{dir, "--row", "1", "1", "--yes"},
          Exit_Failed,
          "has no $VALUE$ and no @ marker: nothing in it takes a value"},
@@ -347,6 +348,13 @@ TEST(SendCommand, RefusesWhatCannotBeSent) {
         {{sync.dir().string(), "--row", "2", "1", "--yes"},
          Exit_Failed,
          "the gateway does not subscribe row 2: in working mode 0 it subscribes only the first row"},
+        // A value the row's data type cannot carry: row 3 takes an Int of 2 bytes.
+        {{dir, "--row", "3", "abc", "--yes"},
+         Exit_Failed,
+         "\"abc\" is not a whole number: row 3 takes an Int of 2 bytes, a whole number from 0 to 65535"},
+        {{dir, "--row", "3", "", "--yes"}, Exit_Failed, "the value is empty: row 3 takes an Int of 2 bytes"},
+        {{dir, "--row", "3", "65536", "--yes"}, Exit_Failed, "\"65536\" is out of range: row 3 takes an Int"},
+        {{sync.dir().string(), "--row", "1", "", "--yes"}, Exit_Failed, "the value is empty"},
         {{dir, "--row", "1"}, Exit_Usage, "usage: kt40551 send"},
         {{dir, "1", "--row", "0"}, Exit_Usage, "--row takes a row"},
         {{dir, "--row", "1", "1", "2"}, Exit_Usage, "usage: kt40551 send"},

@@ -110,6 +110,31 @@ TEST_F(WatchWindow, ShowsTheTopicsLiveAndCloseEndsTheConnection) {
     EXPECT_TRUE(wait_for([&] { return open.isNull(); })); // the window goes with its connection
 }
 
+// A value the row's data type cannot carry is refused with the reason before anything is asked
+// or sent: the row takes an Int of 2 bytes.
+TEST_F(WatchWindow, RefusesAValueTheDataTypeCannotCarry) {
+    FakeBroker& broker = *fake.probes.broker;
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.anyConnected(); }));
+    w->subscribeTable()->setCurrentCell(0, 0);
+    for (const char* value : {"abc", "", "70000", "-1"}) {
+        fake.boxes_shown.clear();
+        w->valueBox()->setText(QString::fromUtf8(value));
+        EXPECT_FALSE(w->sendTestValue(w->currentSubscribeRow())) << value;
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << value;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error) << value;
+        EXPECT_TRUE(fake.boxes_shown[0].text.endsWith(
+            "row 1 takes an Int of 2 bytes, a whole number from 0 to 65535"))
+            << fake.boxes_shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(broker.publications().empty());
+    EXPECT_FALSE(w->sending());
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
+}
+
 // A test value goes only after a question whose default is No, once, not retained, in the row's
 // template; a lost connection ends the watch with its cause.
 TEST_F(WatchWindow, SendsATestValueAfterAskingAndNamesALoss) {
