@@ -175,6 +175,8 @@ sed -i 's|IP_Address="[^"]*"|IP_Address="127.0.0.1"|g' "$PROJECT_DIR/ModbusTCPM_
 grep -q "<MQTT_Server_URL>127.0.0.1<" "$PROJECT_DIR/ParGen.xml" || fail "the copy's broker is not this machine"
 ! grep -qE 'IP_Address="(192\.0\.2|198\.51\.100|203\.0\.113)\.' "$PROJECT_DIR/ModbusTCPM_SetAccess.xml" ||
     fail "the copy still names the example's devices"
+# The updater is handed the firmware of MASTER with the configuration: a stand-in.
+printf 'stand-in firmware\n' >"$FOLDER/MASTER/Sim40551.sim"
 python3 "$ROOT/scripts/stand_in_gateway.py" "$PORT" "$PROJECT_DIR" --skip 4 >"$WORK/gateway.log" 2>&1 &
 GATEWAY_PID=$!
 step "mosquitto on 127.0.0.1:$PORT and a stand-in gateway publishing the project's topics"

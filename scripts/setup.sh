@@ -14,6 +14,7 @@ KT_PACKAGES=(
     python3-jsonschema python3-html5lib # tests: the --json output against its schema, the report's HTML
     poppler-utils # tests: pdftoppm renders the report's PDF
     mosquitto
+    rabbitmq-server # tests: a second broker implementation, MQTT 3.1.1 only (its MQTT plugin)
     xvfb openbox xdotool x11-utils xclip
     maim # scripts/screenshots.sh takes the guide's pictures with it
     librsvg2-bin # rsvg-convert draws the package's PNG icons from its SVG

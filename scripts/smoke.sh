@@ -230,6 +230,65 @@ for round in 1 2; do
 done
 
 
+# Fill Series in the access window, twice (the dialog is made once and kept): with one read rule in
+# place, Shift+End and Shift+Down select five rows whole and Ctrl+Shift+D opens Fill Series, which
+# shows every column's line at once. The wheel turned over its lists changes no step, since none
+# has the focus; Enter takes the proposal (Address by NPoint, the Poll Time copied) and OK saves.
+# The access document is put back afterwards, so the compile below is the same as before.
+ACCESS_DOCUMENT="$PROJECT_DIR/ModbusTCPM_SetAccess.xml"
+cp "$ACCESS_DOCUMENT" "$WORK/access.xml"
+cat >"$ACCESS_DOCUMENT" <<'EOF'
+<PROFINET_Master_to_Modbus_TCP_Master><Modbus_Read><row Enable="Y" IP_Address="127.0.0.1" Port="502" Slave_ID="1" Type="Holding Register" Address="100" NPoint="10" PollTime="1000" MaxError="0" Position="0" Bit="0" Index_Topic="0" Mnemonic="pump 1"/></Modbus_Read><Modbus_Write/></PROFINET_Master_to_Modbus_TCP_Master>
+EOF
+for round in 1 2; do
+    click_at "$MAIN" 165 262
+    W=$(wait_window "$ACCESS_TITLE")
+    press "$W" shift+End
+    for _ in 1 2 3 4; do
+        press "$W" shift+Down
+    done
+    press "$W" ctrl+shift+d
+    F=$(wait_window "Fill Series")
+    read -r FW FH < <(window_size "$F")
+    [ "$FH" -ge 420 ] || fail "round $round: Fill Series is $FW x $FH, too small for its 13 lines"
+    for y in $(seq 60 20 $((FH - 50))); do
+        xdotool mousemove --window "$F" $((FW / 2)) "$y" click --repeat 2 --delay 20 5
+    done
+    press "$F" Return
+    wait_gone "$F" "Fill Series"
+    read -r WIDTH HEIGHT < <(window_size "$W")
+    click_at "$W" 71 $((HEIGHT - 20))
+    wait_gone "$W" "$ACCESS_TITLE"
+    for n in 1 2 3 4 5; do
+        grep -q "Enable=\"Y\" IP_Address=\"127.0.0.1\" Port=\"502\" Slave_ID=\"1\" Type=\"Holding Register\" Address=\"$((90 + 10 * n))\" NPoint=\"10\" PollTime=\"1000\"" "$ACCESS_DOCUMENT" ||
+            fail "round $round: rule $n is not as Fill Series proposes it: $(grep -o '<row[^>]*>' "$ACCESS_DOCUMENT" | sed -n "${n}p")"
+    done
+    main_answers
+    step "$ACCESS_TITLE: Fill Series showed every column, the wheel over its lists changed no step, Enter and OK saved five rules (round $round)"
+done
+cp "$WORK/access.xml" "$ACCESS_DOCUMENT"
+
+# Without the firmware in MASTER, "Execute Update Firmware" with "Firmware + Configuration" names
+# the missing file and offers the configuration alone; Enter takes the question's default, No, and
+# the updater does not start. The rounds below then hand over the firmware put in its place.
+[ -d "$FOLDER/MASTER" ] || fail "the configurator did not make its MASTER folder"
+click_at "$MAIN" 165 306
+W=$(wait_window "$UPDATE_TITLE")
+type_text "$W" 127.0.0.1
+read -r WIDTH HEIGHT < <(window_size "$W")
+click_at "$W" $((WIDTH - 108)) $((HEIGHT - 20))
+BOX=$(wait_window "$BOX_TITLE")
+press "$BOX" Return
+wait_gone "$BOX" "the question about the missing firmware"
+sleep 0.5
+[ ! -e "$UPDATER_LOG" ] || fail "the updater started without its firmware"
+is_viewable "$W" || fail "the update window closed after the question about the firmware"
+press "$W" Escape
+wait_gone "$W" "$UPDATE_TITLE"
+main_answers
+printf 'stand-in firmware\n' >"$FOLDER/MASTER/Sim40551.sim"
+step "Execute Update Firmware without the firmware file: named, Enter answered No, no updater started"
+
 # "Update Device UDP" checks and compiles the project, and its window hands the banks to the
 # updater; the window is then closed another way each time.
 round=0

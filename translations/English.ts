@@ -58,6 +58,18 @@
         <source>The acceptance report could not be written to %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The acceptance report was saved as %1, but this computer has no program that opens it. Open it with %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a web browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a PDF viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kt::DataMapView</name>
@@ -355,6 +367,24 @@
         <source>The update was not recorded in %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The file %1 is not there, so the updater was not started.
+
+Compile the project again with &quot;Update Device UDP&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware file %1 is not there, so the updater was not started.
+
+Place the firmware file in the folder %2 and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The firmware file %1 is not there, so the updater cannot transfer the firmware.
+
+Hand over the configuration alone (bank1.bin and bank2.bin)?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kt::TFParGen</name>
@@ -595,6 +625,22 @@ Send this test value now? It can move a machine.</source>
     </message>
     <message>
         <source>The project has no publish topic to watch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last payload sent to the gateway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (+%2 retained)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(retained from before) %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -884,6 +930,10 @@ Rows in use: %1</source>
     </message>
     <message>
         <source>A topic under the project&apos;s first level that no row of the project expects</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no change seen</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -160,7 +160,10 @@ constexpr Command commands[] = {
      "register the data map says it reaches; sends it only with --yes (as client identifier the\n"
      "configured one with \"-send\"), exactly once. Where a write rule takes the value, its target is\n"
      "read (function 1 or 3, never written) before and two poll times after, and the output says\n"
-     "whether the device's value changed and to what. Exit 0 when the message was sent",
+     "whether the device's value changed and to what. A VALUE the row's data type cannot carry (an\n"
+     "Int or SInt out of the range of its Dimension, a Float that is not a number, a String longer\n"
+     "than its Dimension, text that is not Base64, an empty value) is refused with the reason. Exit 0\n"
+     "when the message was sent",
      cmd_send},
     {"texts", "texts [--language FILE]",
      "print the text table as a language file for translators\n"

@@ -1136,7 +1136,13 @@ ParGenValues Decoder::read_parameters() {
     v["MQTT_Username"].text = texts_.username;
     v["MQTT_Password"].text = texts_.password;
     v["MQTT_Enable_Single_Subscribe"].checked = single_subscribe_;
-    v["MQTT_ASync_Send_Time"].text = signed_text(m_.u32(4, "the asynchronous send time"));
+    const std::uint32_t send_time = m_.u32(4, "the asynchronous send time");
+    v["MQTT_ASync_Send_Time"].text = signed_text(send_time);
+    // The compile takes an empty send time (a document saved without the value) and any other
+    // text that is not a number as 10, its default: the image cannot tell them from 10.
+    if (send_time == 10)
+        not_kept(ParGen_File, "MQTT_ASync_Send_Time if it was empty or not a number: the image holds 10 for "
+                              "such a value as for 10 itself, so it comes back as 10");
 
     // Ethernet.
     put_octets(v, "Ethernet_IP", p1::Eth_IP);

@@ -97,35 +97,42 @@ struct Lookup {
     std::mutex lock;
     bool done = false;
     int error = 0;
-    std::vector<sockaddr_storage> addresses;
-    std::vector<socklen_t> lengths;
+    std::vector<std::string> addresses; ///< numeric, in the order the look-up gave them
 };
 
-void run_lookup(const std::shared_ptr<Lookup>& lookup, std::string host, int port) {
+std::string numeric(const sockaddr* address, socklen_t length) {
+    char text[NI_MAXHOST] = {};
+    if (getnameinfo(address, length, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return text;
+}
+
+// Every address of the name, each once, in the system's order.
+MqttAddressLookupResult system_lookup(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    std::lock_guard<std::mutex> hold(lookup->lock);
-    lookup->error = error;
-    for (addrinfo* a = error == 0 ? found : nullptr; a; a = a->ai_next) {
-        sockaddr_storage address{};
-        std::memcpy(&address, a->ai_addr, std::min<std::size_t>(a->ai_addrlen, sizeof address));
-        lookup->addresses.push_back(address);
-        lookup->lengths.push_back(a->ai_addrlen);
+    MqttAddressLookupResult result;
+    result.error = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    for (addrinfo* a = result.error == 0 ? found : nullptr; a; a = a->ai_next) {
+        const std::string address = numeric(a->ai_addr, a->ai_addrlen);
+        if (!address.empty() &&
+            std::find(result.addresses.begin(), result.addresses.end(), address) == result.addresses.end())
+            result.addresses.push_back(address);
     }
     if (found)
         freeaddrinfo(found);
-    lookup->done = true;
+    return result;
 }
 
-std::string numeric(const sockaddr_storage& address, socklen_t length) {
-    char text[NI_MAXHOST] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, text, sizeof text, nullptr, 0,
-                    NI_NUMERICHOST) != 0)
-        return {};
-    return text;
+void run_lookup(const std::shared_ptr<Lookup>& lookup, const MqttAddressLookup& look_up, std::string host,
+                int port) {
+    MqttAddressLookupResult found = look_up ? look_up(host, port) : system_lookup(host, port);
+    std::lock_guard<std::mutex> hold(lookup->lock);
+    lookup->error = found.error;
+    lookup->addresses = std::move(found.addresses);
+    lookup->done = true;
 }
 
 // ---- TLS, with an SSL context of our own so that the reason of a failed handshake is known.
@@ -408,7 +415,7 @@ std::string tenths_text(milliseconds time) {
 }
 
 // A failure of the TCP connection itself, after which another address of the broker may be tried.
-bool not_taken(int error) {
+bool not_taken_error(int error) {
     switch (error) {
     case ECONNREFUSED:
     case ENETUNREACH:
@@ -421,6 +428,63 @@ bool not_taken(int error) {
     default:
         return false;
     }
+}
+
+// The error pending on the client's socket: a connection that was refused or found no route.
+int socket_error(mosquitto* m) {
+    const int fd = mosquitto_socket(m);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return 0;
+    return not_taken_error(error) ? error : 0;
+}
+
+// Whether the TLS handshake itself says why a connection failed.
+bool tls_said_why(const TlsState& tls) {
+    return tls.verify_error != X509_V_OK || tls.alert >= 0 || tls.certificate_asked;
+}
+
+// One address of the broker that did not take the TCP connection, and how.
+struct AddressFailure {
+    std::string address;
+    MqttOutcome outcome;
+    std::string words; ///< "connection refused (nothing listens there)"
+};
+
+// "::1: connection refused (nothing listens there); 127.0.0.1: no answer within 5.0 s"
+std::string failures_text(const std::vector<AddressFailure>& failures) {
+    std::string text;
+    for (const AddressFailure& f : failures)
+        text += (text.empty() ? "" : "; ") + f.address + ": " + f.words;
+    return text;
+}
+
+// The failure when no address of the broker took the connection: as the one address failed, or
+// each address with its failure.
+MqttProbeResult no_address_took(const std::vector<AddressFailure>& failures, const std::string& where,
+                                milliseconds time_limit, milliseconds took) {
+    if (failures.empty())
+        return outcome(MqttOutcome::Unreachable, "no connection to " + where, took);
+    if (failures.size() == 1) {
+        const AddressFailure& f = failures.front();
+        switch (f.outcome) {
+        case MqttOutcome::Refused:
+            return outcome(f.outcome, "connection refused by " + where + " (nothing listens there)", took);
+        case MqttOutcome::NoAnswer:
+            return outcome(f.outcome, "no answer from " + where + " within " + seconds_text(time_limit),
+                           took);
+        default:
+            return outcome(f.outcome, "no connection to " + where + " (" + f.words + ")", took);
+        }
+    }
+    const bool same = std::all_of(failures.begin(), failures.end(), [&](const AddressFailure& f) {
+        return f.outcome == failures.front().outcome;
+    });
+    return outcome(same ? failures.front().outcome : MqttOutcome::Unreachable,
+                   "no connection to " + where + " at any of its " + std::to_string(failures.size()) +
+                       " addresses: " + failures_text(failures),
+                   took);
 }
 
 // Whether the client's socket has a connected peer, i.e. the TCP connection was made.
@@ -446,12 +510,14 @@ struct MqttClient::State {
     MosqPtr mosq;
     SslCtxPtr ctx;
     TlsState tls;
+    MqttAddressLookup lookup; ///< empty: the system's
     bool answered = false;
     int connack = -1;
     bool subscription_ids = false; ///< the broker allows subscription identifiers
     bool connected = false;
     Clock::time_point connected_at;
     std::optional<MqttLoss> loss;
+    int loss_rc = MOSQ_ERR_SUCCESS;       ///< libmosquitto's code of the loss
     std::optional<int> disconnect_reason; ///< the reason code of the broker's DISCONNECT
     std::vector<MqttSubscription>* subscriptions = nullptr;
     std::map<int, std::size_t> awaited; ///< SUBSCRIBE message id -> filter
@@ -536,7 +602,9 @@ void on_subscribe(mosquitto*, void* user, int mid, int count, const int* granted
     MqttSubscription& sub = (*s->subscriptions)[awaited->second];
     s->awaited.erase(awaited);
     sub.granted = count >= 1 && granted[0] >= 0 && granted[0] <= 2;
-    if (!sub.granted)
+    if (sub.granted)
+        sub.qos = granted[0];
+    else
         sub.refusal = suback_refusal(count >= 1 ? granted[0] : MQTT_RC_UNSPECIFIED);
 }
 
@@ -608,6 +676,7 @@ std::string disconnect_reason_text(int reason_code, const std::string& client_id
 
 void MqttClient::State::lose(int rc, int error) {
     connected = false;
+    loss_rc = rc;
     const milliseconds after = duration_cast<milliseconds>(Clock::now() - connected_at);
     std::string cause;
     bool without_reason = false;
@@ -677,6 +746,10 @@ const std::optional<MqttLoss>& MqttClient::loss() const {
     return state_->loss;
 }
 
+void MqttClient::lookUpWith(MqttAddressLookup lookup) {
+    state_->lookup = std::move(lookup);
+}
+
 void MqttClient::onMessage(MessageHandler handler) {
     state_->on_message = std::move(handler);
 }
@@ -703,9 +776,8 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
 
     // 1. The broker's name.
     auto lookup = std::make_shared<Lookup>();
-    std::thread(run_lookup, lookup, host, s.port).detach();
-    std::vector<sockaddr_storage> addresses;
-    std::vector<socklen_t> lengths;
+    std::thread(run_lookup, lookup, st.lookup, host, s.port).detach();
+    std::vector<std::string> addresses;
     for (;;) {
         {
             std::lock_guard<std::mutex> hold(lookup->lock);
@@ -716,7 +788,6 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
                                        gai_strerror(lookup->error) + ")",
                                    since_start());
                 addresses = lookup->addresses;
-                lengths = lookup->lengths;
                 break;
             }
         }
@@ -730,18 +801,25 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
         std::this_thread::sleep_for(milliseconds{10});
     }
 
-    // 2. The MQTT session on one of its addresses, each tried with the client's own connection
-    // (TCP, TLS, CONNECT and the broker's answer) until one answers; a broker that refuses
-    // MQTT 5 is asked once more with 3.1.1.
+    // 2. The MQTT session on one of its addresses, tried in the order the look-up gave them (on
+    // Debian's host table "localhost" is ::1 before 127.0.0.1), as mosquitto's own clients do.
+    // Each address not yet tried gets an equal share of the time left to take the TCP connection,
+    // so that one that never answers leaves time for the next; the address that takes it keeps the
+    // rest of the limit for TLS, the CONNECT and the broker's answer. A broker that refuses MQTT 5,
+    // or closes the connection without an answer when asked for it, is asked again with 3.1.1.
     init_library();
     const std::string where = host + " port " + std::to_string(s.port);
     const int keep_alive = keep_alive_for_test(s.keep_alive).used;
-    MqttProbeResult failure = outcome(MqttOutcome::Unreachable, "no connection to " + where, since_start());
+    std::vector<AddressFailure> not_taken_by;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        const std::string address = numeric(addresses[i], lengths[i]);
-        if (address.empty())
-            continue;
+        const std::string& address = addresses[i];
+        const std::size_t untried = addresses.size() - i;
+        const Clock::time_point address_start = Clock::now();
+        const Clock::time_point tcp_deadline =
+            untried > 1 ? address_start + (deadline - address_start) / static_cast<int>(untried) : deadline;
         st.protocol = st.version == MqttVersion::V311 ? MQTT_PROTOCOL_V311 : MQTT_PROTOCOL_V5;
+        std::string why_311; ///< why MQTT 3.1.1 is spoken where 5 was asked for
+        std::optional<AddressFailure> not_taken;
         for (;;) {
             st.tls = TlsState{};
             st.answered = false;
@@ -774,44 +852,68 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
             int rc = mosquitto_connect_async(m, address.c_str(), s.port, keep_alive);
             int error = errno;
             bool reached = rc == MOSQ_ERR_SUCCESS && tcp_connected(m);
+            bool tcp_failed = rc == MOSQ_ERR_ERRNO && not_taken_error(error);
             while (rc == MOSQ_ERR_SUCCESS && !st.answered) {
                 reached = reached || tcp_connected(m);
+                if (!reached) {
+                    // A refused connection is seen on the socket itself: libmosquitto does not
+                    // always say so while a TLS handshake waits for it.
+                    if (const int failed = socket_error(m); failed != 0) {
+                        error = failed;
+                        tcp_failed = true;
+                        break;
+                    }
+                }
                 if (control.cancelled())
                     return outcome(MqttOutcome::Cancelled, "cancelled", since_start());
-                if (Clock::now() >= deadline)
-                    return reached
-                               ? outcome(MqttOutcome::NoAnswer,
-                                         "no answer from the broker at " + where + " within " +
-                                             seconds_text(time_limit) +
-                                             (s.tls.enabled ? " (TLS handshake or MQTT connection)" : ""),
-                                         since_start())
-                               : outcome(MqttOutcome::NoAnswer,
-                                         "no answer from " + where + " within " + seconds_text(time_limit),
-                                         since_start());
-                const auto left = duration_cast<milliseconds>(deadline - Clock::now());
+                const Clock::time_point now = Clock::now();
+                if (now >= deadline && reached)
+                    return outcome(MqttOutcome::NoAnswer,
+                                   "no answer from the broker at " + where + " within " +
+                                       seconds_text(time_limit) +
+                                       (s.tls.enabled ? " (TLS handshake or MQTT connection)" : ""),
+                                   since_start());
+                if (now >= tcp_deadline && !reached) {
+                    not_taken = AddressFailure{address, MqttOutcome::NoAnswer,
+                                               "no answer within " + tenths_text(duration_cast<milliseconds>(
+                                                                         tcp_deadline - address_start))};
+                    break;
+                }
+                const auto left = duration_cast<milliseconds>((reached ? deadline : tcp_deadline) - now);
                 errno = 0;
                 rc = mosquitto_loop(
                     m, static_cast<int>(std::clamp(left, milliseconds{1}, Probe_Slice).count()), 1);
                 error = errno;
             }
             const milliseconds took = since_start();
-            if (st.answered && st.connack != 0 && st.protocol == MQTT_PROTOCOL_V5 &&
-                version_refused(st.connack)) {
-                // A broker of MQTT 3.1.1 only; it is asked again in its own protocol.
-                st.protocol = MQTT_PROTOCOL_V311;
-                continue;
+            if (!not_taken && !st.answered && !reached && !tls_said_why(st.tls) &&
+                (tcp_failed || not_taken_error(error)))
+                // The TCP connection was never made; this address does not take it.
+                not_taken = error == ECONNREFUSED
+                                ? AddressFailure{address, MqttOutcome::Refused,
+                                                 "connection refused (nothing listens there)"}
+                                : AddressFailure{address, MqttOutcome::Unreachable,
+                                                 error != 0 ? std::string(std::strerror(error))
+                                                            : std::string("the connection failed")};
+            if (not_taken) {
+                not_taken_by.push_back(*not_taken);
+                break;
+            }
+            if (st.protocol == MQTT_PROTOCOL_V5) {
+                // A broker of MQTT 3.1.1 only refuses the version, or cannot read the CONNECT and
+                // closes the connection; it is asked again in its own protocol.
+                if (st.answered && st.connack != 0 && version_refused(st.connack)) {
+                    st.protocol = MQTT_PROTOCOL_V311;
+                    why_311 = "the broker refused MQTT 5";
+                    continue;
+                }
+                if (!st.answered && st.tls.verify_error == X509_V_OK && st.tls.alert < 0) {
+                    st.protocol = MQTT_PROTOCOL_V311;
+                    why_311 = "the broker closed the connection when asked for MQTT 5";
+                    continue;
+                }
             }
             if (!st.answered) {
-                if (rc == MOSQ_ERR_ERRNO && !reached && not_taken(error)) {
-                    // This address does not take the connection; the next one may.
-                    failure =
-                        error == ECONNREFUSED
-                            ? outcome(MqttOutcome::Refused,
-                                      "connection refused by " + where + " (nothing listens there)", took)
-                            : outcome(MqttOutcome::Unreachable,
-                                      "no connection to " + where + " (" + std::strerror(error) + ")", took);
-                    break;
-                }
                 if (rc == MOSQ_ERR_CONN_REFUSED)
                     return outcome(MqttOutcome::Refused, "connection refused by " + where, took);
                 if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_ERRNO && rc != MOSQ_ERR_CONN_LOST &&
@@ -826,12 +928,21 @@ MqttProbeResult MqttClient::connect(const ProbeControl& control, milliseconds ti
                 return outcome(MqttOutcome::BrokerRefused, connack_text(st.connack), took);
             st.connected = true;
             st.connected_at = Clock::now();
-            return outcome(MqttOutcome::Connected,
-                           "connected in " + std::to_string(took.count()) + " ms" + security_words(s.tls),
-                           took);
+            std::vector<std::string> how;
+            if (!not_taken_by.empty())
+                how.push_back("after " + failures_text(not_taken_by));
+            if (st.version == MqttVersion::V5OrV311)
+                how.push_back(st.protocol == MQTT_PROTOCOL_V5 ? std::string("MQTT 5")
+                                                              : "MQTT 3.1.1: " + why_311);
+            std::string text = "connected in " + std::to_string(took.count()) + " ms";
+            if (address != host)
+                text += " to " + address;
+            for (std::size_t h = 0; h < how.size(); ++h)
+                text += (h == 0 ? " (" : "; ") + how[h] + (h + 1 == how.size() ? ")" : "");
+            return outcome(MqttOutcome::Connected, text + security_words(s.tls), took);
         }
     }
-    return failure;
+    return no_address_took(not_taken_by, where, time_limit, since_start());
 }
 
 std::vector<MqttSubscription> MqttClient::subscribe(const std::vector<std::string>& filters, int qos,
@@ -947,7 +1058,11 @@ MqttPublishResult MqttClient::publish(const MqttPublication& message, const Prob
     if (!st.connected)
         return {false, "the connection was lost before the broker acknowledged the message; it may or may "
                        "not have arrived (" +
-                           (st.loss ? st.loss->cause : std::string("no reason known")) + ")"};
+                           (st.loss ? st.loss->cause : std::string("no reason known")) + ")" +
+                           (qos == 2 && st.loss_rc == MOSQ_ERR_PROTOCOL
+                                ? "; a broker that takes no QoS 2 acknowledges such a message as one of "
+                                  "QoS 1, which ends the connection"
+                                : "")};
     if (control.cancelled())
         return {false,
                 "cancelled before the broker acknowledged the message; it may or may not have arrived"};

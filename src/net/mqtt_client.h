@@ -31,6 +31,7 @@ struct MqttSubscription {
     bool granted = false;
     std::string refusal; ///< in words, when not granted
     int id = 0;          ///< its subscription identifier under MQTT 5 (0 when none was sent)
+    int qos = 0;         ///< the QoS the broker granted, which may be below the one asked for
 };
 
 /// How a connection that was made ended before its time.
@@ -66,6 +67,15 @@ struct MqttPublishResult {
     bool ok = false;
     std::string text; ///< "published with QoS 1; the broker acknowledged it" or what failed
 };
+
+/// The addresses a broker's name stands for, as numeric texts in the order they are tried, or the
+/// look-up's error (a getaddrinfo code).
+struct MqttAddressLookupResult {
+    int error = 0;
+    std::vector<std::string> addresses;
+};
+/// Looks up a broker's name; MqttClient uses the system's look-up unless it is given another.
+using MqttAddressLookup = std::function<MqttAddressLookupResult(const std::string& host, int port)>;
 
 /// The least that the windows and the watch need of a connection; MqttClient is the real one.
 class MqttSession {
@@ -124,8 +134,14 @@ public:
 
     const std::string& clientId() const override;
 
-    /// One TCP connection to one address of the broker at a time; with V5OrV311 a broker that
-    /// refuses MQTT 5 is asked again with 3.1.1 on the same address.
+    /// Looks the broker's name up with `lookup` instead of the system (a test gives a name more
+    /// than one address this way).
+    void lookUpWith(MqttAddressLookup lookup);
+
+    /// Tries each address of the broker in turn, one TCP connection at a time, until one takes it;
+    /// with V5OrV311 a broker that refuses MQTT 5, or closes the connection without an answer when
+    /// asked for it, is asked again with 3.1.1 on the same address. Names the address that took
+    /// it, where the broker is given by name, and the protocol spoken, with V5OrV311.
     MqttProbeResult connect(const ProbeControl& control = {},
                             std::chrono::milliseconds time_limit = Mqtt_Time_Limit) override;
     int protocol() const override;

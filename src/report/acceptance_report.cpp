@@ -98,9 +98,11 @@ void add_verdicts(AcceptanceReport& r) {
     for (const JsonFinding& f : r.findings)
         (f.severity == Severity::Error ? errors : warnings) += 1;
     add("Project check", checked,
-        checked ? "every document passes" +
-                      std::string(warnings ? " (" + std::to_string(warnings) + " warnings)" : "")
-                : std::to_string(errors) + " errors");
+        checked ? "every document passes" + std::string(warnings
+                                                            ? " (" + std::to_string(warnings) +
+                                                                  (warnings == 1 ? " warning)" : " warnings)")
+                                                            : "")
+                : std::to_string(errors) + (errors == 1 ? " error" : " errors"));
     if (r.compile_error)
         add("Compile", false, *r.compile_error);
     else
@@ -127,9 +129,8 @@ void add_verdicts(AcceptanceReport& r) {
         add("Watch of the publish topics", false, *r.watch_error);
     else if (r.watch) {
         const WatchSummary& w = *r.watch;
-        std::string detail = std::to_string(w.live) + " of " + std::to_string(w.counted) +
-                             (w.counted == 1 ? " publish topic" : " publish topics") + " live, watched " +
-                             tenths(w.watched);
+        std::string detail = "watched " + tenths(w.watched) + ": " + state_counts(w) +
+                             (w.failing() == 0 ? "; none late or silent" : "");
         if (!w.failure.empty())
             detail += "; " + w.failure;
         add("Watch of the publish topics", w.ok(), detail);

@@ -96,14 +96,23 @@ void identity(Page& p, const AcceptanceReport& r) {
     p.element("h3", "Update record");
     if (r.record_error)
         p.element("p", "The update record cannot be read: " + *r.record_error, " class=\"failed\"");
-    const auto record_rows = [&p](const UpdateRecord& u) {
+    // A file of the hand-off: its SHA-256, "-" when it was not part of it, "missing" (in red)
+    // when it was to be handed over but could not be read.
+    const auto file_row = [&p](std::string_view file, const std::string& hash) {
+        p.raw("<tr>");
+        p.element("td", file);
+        p.element("td", hash.empty() ? "-" : hash, hash == Missing_File_Hash ? " class=\"failed\"" : "");
+        p.raw("</tr>\n");
+    };
+    const auto record_rows = [&p, &file_row](const UpdateRecord& u) {
         p.row({"Date and time", u.time});
         p.row({"Device", u.device});
         p.row({"Update", u.option});
         p.row({"Read Back", u.read_back ? "on" : "off"});
         p.row({"Updater", u.updater_started ? "started" : "not started"});
-        p.row({"bank1.bin", u.sha256[1].empty() ? "-" : u.sha256[1]});
-        p.row({"bank2.bin", u.sha256[2].empty() ? "-" : u.sha256[2]});
+        file_row("firmware", u.sha256[0]);
+        file_row("bank1.bin", u.sha256[1]);
+        file_row("bank2.bin", u.sha256[2]);
     };
     if (r.device) {
         const DeviceState& st = *r.device_state;
@@ -263,12 +272,13 @@ void watch(Page& p, const AcceptanceReport& r) {
     p.table_head({"Row", "Name", "Topic", "State", "Messages", "Last payload", "Since last", "Mean interval",
                   "Expected"});
     for (const WatchRowStatus& row : w.rows) {
-        const bool live = row.state == WatchState::Live;
         p.raw("<tr>");
         p.element("td", std::to_string(row.row));
         p.element("td", row.mnemonic);
         p.element("td", row.topic);
-        p.element("td", state_name(row.state), row.counted ? verdict_class(live) : "");
+        // Waiting and "no change seen" are neither passed nor failed.
+        const bool judged = row.counted && (row.state == WatchState::Live || state_fails(row.state));
+        p.element("td", state_name(row.state), judged ? verdict_class(row.state == WatchState::Live) : "");
         p.element("td", std::to_string(row.messages));
         p.element("td", row.messages == 0 && !row.retained_only ? "-" : row.last_payload);
         p.element("td", ms_text(row.since_last));

@@ -119,7 +119,14 @@ void save_acceptance_report(QWidget* parent, Platform platform, const TextTable&
                                  .arg(file, qs(written.error().message)));
         return;
     }
-    platform.urls.open(QUrl::fromLocalFile(file));
+    if (!platform.urls.open(QUrl::fromLocalFile(file)))
+        platform.boxes.warning(
+            parent,
+            QCoreApplication::translate("kt::AcceptanceReport",
+                                        "The acceptance report was saved as %1, but this computer has no "
+                                        "program that opens it. Open it with %2.")
+                .arg(file, html ? QCoreApplication::translate("kt::AcceptanceReport", "a web browser")
+                                : QCoreApplication::translate("kt::AcceptanceReport", "a PDF viewer")));
 }
 
 } // namespace kt

@@ -56,8 +56,9 @@ public:
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    /// Opens an address with the desktop's default handler (the web browser).
-    virtual void open(const QUrl& url) = 0;
+    /// Opens an address with the desktop's default handler (the web browser, or the program for
+    /// a file's type); false when the desktop has none to hand it to.
+    virtual bool open(const QUrl& url) = 0;
 };
 
 class ProgramStarter {

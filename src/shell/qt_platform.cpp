@@ -169,8 +169,8 @@ QString QtFileDialogs::saveFile(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
 }
 
-void QtUrlOpener::open(const QUrl& url) {
-    QDesktopServices::openUrl(url);
+bool QtUrlOpener::open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 Status QtProgramStarter::run(const QString& program, const QStringList& arguments,

@@ -29,7 +29,7 @@ public:
 
 class QtUrlOpener : public UrlOpener {
 public:
-    void open(const QUrl& url) override;
+    bool open(const QUrl& url) override;
 };
 
 /// Starts a program directly with its argument list: nothing passes through a command

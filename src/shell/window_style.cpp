@@ -2,6 +2,7 @@
 
 #include "shell/button_keys.h"
 #include "shell/product.h"
+#include "shell/wheel_guard.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 namespace kt {
 
 void apply_window_style(QWidget* window) {
+    guard_wheel_of_lists();
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(11);
     window->setFont(font);
@@ -36,6 +38,7 @@ void center_on_screen(QWidget* window) {
 }
 
 QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height) {
+    guard_wheel_of_lists();
     auto* panel = new QWidget(window);
     panel->setObjectName(QStringLiteral("P_Title"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
@@ -59,6 +62,7 @@ QWidget* title_panel(QWidget* window, QLabel*& code, QLabel*& desc, int height) 
 }
 
 QWidget* bottom_panel(QWidget* window, QPushButton*& ok, QPushButton*& cancel, int height) {
+    guard_wheel_of_lists();
     auto* panel = new QWidget(window);
     panel->setObjectName(QStringLiteral("P_Bottom"));
     ok = new QPushButton(panel);
@@ -95,6 +99,7 @@ QPushButton* add_bottom_button(QWidget* bottom, const char* name) {
 }
 
 QWidget* button_bar(QWidget* window, const char* name, int height, std::initializer_list<BarButton> buttons) {
+    guard_wheel_of_lists();
     auto* panel = new QWidget(window);
     panel->setObjectName(QString::fromLatin1(name));
     panel->setFixedHeight(height);
@@ -113,6 +118,7 @@ QWidget* button_bar(QWidget* window, const char* name, int height, std::initiali
 QWidget* right_button_bar(QWidget* window, const char* name, int height,
                           std::initializer_list<std::pair<QPushButton**, const char*>> buttons, int width,
                           int button_height) {
+    guard_wheel_of_lists();
     auto* panel = new QWidget(window);
     panel->setObjectName(QString::fromLatin1(name));
     panel->setFixedHeight(height);

@@ -10,7 +10,9 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// The look shared by the shell's windows.
+// The look shared by the shell's windows, and the conventions that come with it: each of the
+// functions below also makes the lists and number boxes of every window take the mouse wheel
+// only while they have the focus (wheel_guard.h).
 namespace kt {
 
 /// Background colour of the windows.

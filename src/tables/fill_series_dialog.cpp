@@ -8,17 +8,23 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kt {
 
 namespace {
 
 constexpr int Client_Width = 460;
+// What a window manager's frame and title bar may take around the dialog before it was shown.
+constexpr int Frame_Allowance = 40;
 // The most a step may add; a larger step leaves any table's numbers at once.
 constexpr int Max_Amount = 1000000;
 
@@ -53,16 +59,19 @@ FillSeriesDialog::FillSeriesDialog(const TextTable& texts, QWidget* parent) : QD
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(4);
-    frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc));
+    P_Title = title_panel(this, L_SW_Code, L_SW_Desc);
+    frame->addWidget(P_Title);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    P_Steps = new QWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("SB_Steps"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    P_Steps = new QWidget(scroll_);
     P_Steps->setObjectName(QStringLiteral("P_Steps"));
-    scroll->setWidget(P_Steps);
-    frame->addWidget(scroll, 1);
-    frame->addWidget(bottom_panel(this, Btn_OK, Btn_Cancel));
+    scroll_->setWidget(P_Steps);
+    frame->addWidget(scroll_, 1);
+    P_Bottom = bottom_panel(this, Btn_OK, Btn_Cancel);
+    frame->addWidget(P_Bottom);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     press_buttons_on_enter(this);
@@ -116,6 +125,37 @@ void FillSeriesDialog::setBlock(const Grid& grid, const CellBlock& block) {
         lines_.push_back(std::move(line));
     }
     layout->setRowStretch(static_cast<int>(lines_.size()) + 1, 1);
+    fitToLines();
+    // OK has the focus: Enter takes the steps proposed, and no list has the focus that would let
+    // the wheel change its step; Tab reaches the lists.
+    Btn_OK->setFocus();
+}
+
+// Every column of the block in sight: the dialog grows to its lines as far as the screen lets
+// it (the access table's 13 columns fit any usual screen); beyond that the lines scroll, and the
+// user can resize the dialog.
+void FillSeriesDialog::fitToLines() {
+    P_Steps->layout()->activate();
+    const QSize lines = P_Steps->sizeHint();
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const int spacing = layout()->spacing();
+    // The panels have fixed heights, which their size hints do not tell.
+    const auto height_of = [](const QWidget* panel) {
+        return std::max(panel->sizeHint().height(), panel->minimumHeight());
+    };
+    QSize wanted(std::max(Client_Width, lines.width() + bar + 2 * scroll_->frameWidth()),
+                 height_of(P_Title) + height_of(P_Bottom) + 2 * spacing + lines.height() +
+                     2 * scroll_->frameWidth());
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (on) {
+        // The window's frame and title bar take their part of the screen as well: as much as they
+        // took when the dialog was last shown, a usual amount before that.
+        const QSize frame = testAttribute(Qt::WA_WState_Created) && frameGeometry().size() != size()
+                                ? frameGeometry().size() - size()
+                                : QSize(Frame_Allowance, Frame_Allowance);
+        wanted = wanted.boundedTo(on->availableGeometry().size() - frame);
+    }
+    resize(wanted);
 }
 
 std::vector<SeriesColumn> FillSeriesDialog::steps() const {

@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 namespace kt {
@@ -44,7 +45,12 @@ private:
         QSpinBox* amount;
     };
 
+    void fitToLines();
+
     const TextTable& texts_;
+    QWidget* P_Title = nullptr;
+    QWidget* P_Bottom = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
     QWidget* P_Steps = nullptr;

@@ -96,7 +96,14 @@ private:
     ListItems items_;
 };
 
-// Check boxes: a centred box that a click or the space bar toggles.
+// A click with Shift, Ctrl (or Alt, Meta) held: it changes the selection and nothing else, so
+// it neither ticks a check box nor opens a cell's editor.
+bool selection_click(const QMouseEvent* mouse) {
+    return (mouse->modifiers() &
+            (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+// Check boxes: a centred box that a plain click or the space bar toggles.
 class CheckBoxDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -124,7 +131,8 @@ public:
         switch (event->type()) {
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+            toggle = mouse->button() == Qt::LeftButton && !selection_click(mouse) &&
+                     option.rect.contains(mouse->position().toPoint());
             break;
         }
         case QEvent::MouseButtonDblClick:
@@ -325,8 +333,8 @@ void TableGrid::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     first_click_ = index;
     first_click_text_ = index.isValid() ? index.data(Qt::EditRole).toString() : QString();
-    const bool selected = event->button() == Qt::LeftButton && index.isValid() && state() != EditingState &&
-                          selectionModel()->isSelected(index);
+    const bool selected = event->button() == Qt::LeftButton && !selection_click(event) && index.isValid() &&
+                          state() != EditingState && selectionModel()->isSelected(index);
     pressed_selected_ = selected ? QPersistentModelIndex(index) : QPersistentModelIndex();
     QTableView::mousePressEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "shell/project_layout.h"
 
 #include <cstdio>
+#include <fstream>
 #include <pugixml.hpp>
 #include <system_error>
 #include <utility>
@@ -68,6 +69,14 @@ void add_operation(pugi::xml_node operations, const Transfer& transfer, const fs
         add_text(operation, name, text);
 }
 
+bool hands_firmware(Update_Option option) {
+    return option != Update_Option::Configuration;
+}
+
+bool hands_configuration(Update_Option option) {
+    return option != Update_Option::Firmware;
+}
+
 } // namespace
 
 Update_Option update_option_of(int index) {
@@ -90,17 +99,32 @@ std::string Compile_XML_Parameter_New_Boot(const Boot_Parameters& p) {
         add_text(protections, "Protection", hex(value, 3));
 
     pugi::xml_node operations = root.append_child("Operations");
-    const bool firmware = p.option != Update_Option::Configuration;
-    const bool configuration = p.option != Update_Option::Firmware;
-    const fs::path bin = p.project_folder / Bin_Folder;
-    if (firmware)
+    if (hands_firmware(p.option))
         add_operation(operations, Firmware_Transfer, firmware_file(p.master_folder), p.read_back,
                       p.option == Update_Option::Firmware);
-    if (configuration) {
+    if (hands_configuration(p.option)) {
+        const fs::path bin = p.project_folder / Bin_Folder;
         add_operation(operations, Bank1_Transfer, bin / Bank1_File, p.read_back, false);
         add_operation(operations, Bank2_Transfer, bin / Bank2_File, p.read_back, true);
     }
     return xml_to_string(doc);
+}
+
+std::vector<fs::path> handed_files(const Boot_Parameters& p) {
+    std::vector<fs::path> files;
+    if (hands_firmware(p.option))
+        files.push_back(firmware_file(p.master_folder));
+    if (hands_configuration(p.option)) {
+        const fs::path bin = p.project_folder / Bin_Folder;
+        files.push_back(bin / Bank1_File);
+        files.push_back(bin / Bank2_File);
+    }
+    return files;
+}
+
+bool readable_file(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && std::ifstream(file, std::ios::binary).is_open();
 }
 
 Status write_boot_document(const fs::path& folder, const Boot_Parameters& parameters) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The parameter document "Ethernet_Update.xml" through which the external updater learns what to
 // transfer to the gateway, and where that updater lives.
@@ -53,6 +54,14 @@ Status write_boot_document(const std::filesystem::path& folder, const Boot_Param
 
 /// The firmware file the updater transfers: "Sim40551.sim" in the master folder.
 std::filesystem::path firmware_file(const std::filesystem::path& master_folder);
+
+/// The files the updater transfers for these parameters, in the order of its operations: the
+/// firmware, bank 1, bank 2, as the option asks.
+std::vector<std::filesystem::path> handed_files(const Boot_Parameters& parameters);
+
+/// True when `file` is a regular file that this program can open for reading: one the updater
+/// can transfer.
+bool readable_file(const std::filesystem::path& file);
 
 /// The external updater in a folder: "Ethernet_Update" (".exe" on Windows).
 std::filesystem::path updater_program(const std::filesystem::path& folder);

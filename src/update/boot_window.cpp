@@ -230,8 +230,10 @@ void TFBoot::handOver(const std::string& address) {
     state_.IP_Device = address;
     state_.Update_Option = CB_Update_Options->currentIndex();
     state_.Update_Read_Back = CB_Update_Option_Read_Back->isChecked();
-    const Boot_Parameters parameters{address, update_option_of(state_.Update_Option), state_.Update_Read_Back,
-                                     state_.Path_Master, state_.Path_Conf};
+    Boot_Parameters parameters{address, update_option_of(state_.Update_Option), state_.Update_Read_Back,
+                               state_.Path_Master, state_.Path_Conf};
+    if (!settleMissingFiles(parameters))
+        return;
     // The files are hashed as they are handed over, before the updater can read them.
     UpdateRecord record = hand_off_record(parameters, std::chrono::system_clock::now());
     // A document that could not be written must not send the updater off with an older one.
@@ -252,6 +254,36 @@ void TFBoot::handOver(const std::string& address) {
     recordHandOff(record);
     if (record.updater_started && after_hand_off_)
         after_hand_off_();
+}
+
+// The updater is never sent off with a file that is not there. A missing bank file stops the
+// hand-off; without the firmware, the configuration alone may go when the user says so.
+bool TFBoot::settleMissingFiles(Boot_Parameters& parameters) {
+    for (const std::filesystem::path& file : handed_files(parameters))
+        if (file != firmware_file(parameters.master_folder) && !readable_file(file)) {
+            platform_.boxes.error(this, tr("The file %1 is not there, so the updater was not started.\n\n"
+                                           "Compile the project again with \"Update Device UDP\".")
+                                            .arg(path_qs(file)));
+            return false;
+        }
+    const std::filesystem::path firmware = firmware_file(parameters.master_folder);
+    if (parameters.option == Update_Option::Configuration || readable_file(firmware))
+        return true;
+    if (parameters.option == Update_Option::Firmware) {
+        platform_.boxes.error(this,
+                              tr("The firmware file %1 is not there, so the updater was not started.\n\n"
+                                 "Place the firmware file in the folder %2 and try again.")
+                                  .arg(path_qs(firmware), path_qs(parameters.master_folder)));
+        return false;
+    }
+    const QString question =
+        tr("The firmware file %1 is not there, so the updater cannot transfer the firmware.\n\n"
+           "Hand over the configuration alone (bank1.bin and bank2.bin)?")
+            .arg(path_qs(firmware));
+    if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
+        return false;
+    parameters.option = Update_Option::Configuration;
+    return true;
 }
 
 // The record is written after the updater has run, so a failure to write it is only reported.

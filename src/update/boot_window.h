@@ -18,6 +18,7 @@ class QPushButton;
 namespace kt {
 
 struct AppState;
+struct Boot_Parameters;
 class TextTable;
 struct UpdateRecord;
 
@@ -65,6 +66,7 @@ private:
     void Btn_UpdateClick();
     Ping_Outcome Send_Ping(const std::string& address);
     void handOver(const std::string& address);
+    bool settleMissingFiles(Boot_Parameters& parameters);
     void recordHandOff(const UpdateRecord& record);
     std::string address_text() const;
     QString text(int index) const;

@@ -111,10 +111,25 @@ DeviceState device_state(const fs::path& project, const std::vector<UpdateRecord
 
 namespace {
 
+// The line that says whether the device has the project's current configuration, as printed
+// and as the finding of --json.
+std::string no_configuration_line(const std::string& device) {
+    return "No configuration of this project has been handed to the updater for " + device + ".";
+}
+std::string compile_line(const DeviceState& st) {
+    const std::string now = "A compile of the project's documents now: ";
+    if (st.compile_error)
+        return now + "fails: " + *st.compile_error;
+    if (st.compile_differ.empty())
+        return now + "the same as handed over: the device has the project's current configuration";
+    return now + st.compile_differ +
+           " from what was handed over: the device does not have the project's current configuration";
+}
+
 int print_device(std::ostream& out, const fs::path& project, const DeviceState& st,
                  const std::string& device) {
     if (!st.last) {
-        out << "No configuration of this project has been handed to the updater for " << device << ".\n";
+        out << no_configuration_line(device) << "\n";
         if (const std::optional<UpdateRecord>& any = st.latest_any)
             out << "The last hand-off for it was at " << any->time << " (" << any->option << ", "
                 << (any->updater_started ? "the updater started" : "the updater did not start") << ").\n";
@@ -141,19 +156,8 @@ int print_device(std::ostream& out, const fs::path& project, const DeviceState& 
     else
         out << st.files_differ << " from what was handed over\n";
 
-    out << "A compile of the project's documents now: ";
-    if (st.compile_error) {
-        out << "fails: " << *st.compile_error << "\n";
-        return Exit_Failed;
-    }
-    if (st.compile_differ.empty()) {
-        out << "the same as handed over: the device has the project's current configuration\n";
-        return Exit_Ok;
-    }
-    out << st.compile_differ
-        << " from what was handed over: the device does not have the project's current "
-           "configuration\n";
-    return Exit_Failed;
+    out << compile_line(st) << "\n";
+    return st.current() ? Exit_Ok : Exit_Failed;
 }
 
 } // namespace
@@ -199,11 +203,9 @@ int device_json(Json& doc, const DeviceState& st, const std::string& device) {
         findings.push_back(json_finding({.severity = Severity::Error, .message = std::move(message)}));
     };
     if (!st.last)
-        add("no configuration of this project has been handed to the updater for " + device);
-    else if (st.compile_error)
-        add("a compile of the project's documents fails: " + *st.compile_error);
-    else if (!st.compile_differ.empty())
-        add("a compile of the project's documents now: " + st.compile_differ + " from what was handed over");
+        add(no_configuration_line(device));
+    else if (!st.current())
+        add(compile_line(st));
     return st.current() ? Exit_Ok : Exit_Failed;
 }
 

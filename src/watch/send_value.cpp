@@ -92,6 +92,8 @@ Result<SendPlan> plan_send(const WatchPlan& plan, int row, std::string_view valu
     if (r.topic.find_first_of("+#") != std::string::npos)
         return Error{"row " + std::to_string(row) + "'s topic \"" + payload_text(r.topic) +
                      "\" is a filter (it holds \"+\" or \"#\"): a message needs one topic"};
+    if (Status fits = check_test_value(r.carrier, row, value); !fits)
+        return fits.error();
     Result<std::string> payload = fill_template(r.payload_template, value, send.note);
     if (!payload)
         return payload.error();
@@ -146,7 +148,22 @@ SendResult send_test_value(const WatchPlan& plan, const SendPlan& send, PeerProb
         report(result.publish_text);
         return result;
     }
-    const MqttPublishResult published = session->publish(send.message, control);
+    report(connected.text);
+    MqttPublication message = send.message;
+    if (message.qos == 2) {
+        // Some brokers take no QoS 2 and answer a QoS 2 message as one of QoS 1, which ends the
+        // connection with the message's fate unknown. A subscription to the topic tells first: the
+        // broker grants it no higher QoS than it takes.
+        const std::vector<MqttSubscription> asked = session->subscribe({message.topic}, 2, control);
+        if (!asked.empty() && asked.front().granted && asked.front().qos < 2) {
+            message.qos = asked.front().qos;
+            report("note: the broker grants QoS " + std::to_string(message.qos) +
+                   " where QoS 2 is asked for (its answer to a subscription to the topic), so the test "
+                   "value is published with QoS " +
+                   std::to_string(message.qos) + ", as the broker would deliver it to the gateway");
+        }
+    }
+    const MqttPublishResult published = session->publish(message, control);
     session->disconnect();
     result.published = published.ok;
     result.publish_text = published.ok ? published.text : "not sent: " + published.text;

@@ -31,8 +31,8 @@ struct SendPlan {
 /// The message for subscribe row `row` (counting from 1) with `value`: the row's template with the
 /// value in place of each "$VALUE$" and of each "@" marker (an empty template sends the value as
 /// it is), on the row's topic with its QoS, retained only with `retain`. Refused when the row does
-/// not exist, the gateway does not subscribe it, its topic is a filter or its template takes no
-/// value.
+/// not exist, the gateway does not subscribe it, its topic is a filter, the value is one its data
+/// type cannot carry (check_test_value) or its template takes no value.
 Result<SendPlan> plan_send(const WatchPlan& plan, int row, std::string_view value, bool retain);
 
 /// What would be sent, in lines: the row, topic, payload, QoS, retained, and each write rule (with

@@ -73,8 +73,20 @@ const char* state_name(WatchState state) {
         return "not subscribed";
     case WatchState::NotSent:
         return "not sent";
+    case WatchState::NoChangeSeen:
+        return "no change seen";
     }
     return "";
+}
+
+bool state_fails(WatchState state) {
+    return state == WatchState::Late || state == WatchState::Silent || state == WatchState::NotSubscribed;
+}
+
+std::size_t WatchSummary::failing() const {
+    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const WatchRowStatus& row) {
+        return row.counted && state_fails(row.state);
+    }));
 }
 
 std::string tenths(milliseconds time) {
@@ -125,7 +137,7 @@ std::string payload_text(std::string_view bytes, std::size_t max_chars) {
 
 Watch::Watch(const WatchPlan& plan, Clock::time_point start)
     : plan_(plan), start_(start), rows_(plan.rows.size()), granted_(plan.filters.size(), false),
-      filter_ids_(plan.filters.size(), 0) {
+      filter_ids_(plan.filters.size(), 0), subscribe_rows_(plan.subscribe.size()) {
     for (std::size_t i = 0; i < plan.filters.size(); ++i) {
         if (has_wildcard(plan.filters[i]))
             wildcard_filters_.push_back(i);
@@ -189,7 +201,7 @@ Watch::Arrival Watch::message(const MqttMessage& m, Clock::time_point at) {
         if (first && filter_ids_[*first] != 0 &&
             std::find(m.subscriptions.begin(), m.subscriptions.end(), filter_ids_[*first]) ==
                 m.subscriptions.end())
-            return {false, {}};
+            return {false, {}, {}};
     }
     if (const auto it = literal_rows_.find(m.topic); it != literal_rows_.end())
         matched_ = it->second;
@@ -199,18 +211,26 @@ Watch::Arrival Watch::message(const MqttMessage& m, Clock::time_point at) {
     std::sort(matched_.begin(), matched_.end());
     const std::string_view kept = m.payload.substr(0, Kept_Payload_Bytes);
     if (matched_.empty()) {
+        // Sent to the gateway on one of its subscribe topics: a test value, or another client's
+        // command; it belongs to the project.
+        matched_subscribe_.clear();
+        for (std::size_t i = 0; i < plan_.subscribe.size(); ++i)
+            if (!plan_.subscribe[i].filter.empty() && filter_matches(plan_.subscribe[i].filter, m.topic)) {
+                matched_subscribe_.push_back(i);
+                subscribe_rows_[i].take(m, kept, at);
+            }
+        if (!matched_subscribe_.empty())
+            return {true, {}, matched_subscribe_};
         auto it = unexpected_.find(m.topic);
         if (it == unexpected_.end()) {
             if (unexpected_.size() >= Unexpected_Limit) {
                 ++unexpected_not_listed_;
-                return {true, {}};
+                return {true, {}, {}};
             }
             it = unexpected_.emplace(std::string(m.topic), UnexpectedRun{}).first;
         }
-        ++it->second.messages;
-        it->second.retained += m.retained ? 1 : 0;
-        it->second.last_payload.assign(kept.substr(0, 1024));
-        return {true, {}};
+        it->second.take(m, kept, at);
+        return {true, {}, {}};
     }
     for (std::size_t i : matched_) {
         RowRun& r = rows_[i];
@@ -230,7 +250,52 @@ Watch::Arrival Watch::message(const MqttMessage& m, Clock::time_point at) {
         r.last_payload.assign(kept);
         r.retained_only = false;
     }
-    return {true, matched_};
+    return {true, matched_, {}};
+}
+
+void Watch::UnexpectedRun::take(const MqttMessage& m, std::string_view kept, Clock::time_point at) {
+    // The same rule as for a row: a retained message from before shows what was, and is not
+    // counted as a message of the watch.
+    changed = true;
+    kept = kept.substr(0, 1024);
+    if (m.retained) {
+        ++retained;
+        if (messages == 0) {
+            last_payload.assign(kept);
+            retained_only = true;
+        }
+        return;
+    }
+    ++messages;
+    last_at = at;
+    last_payload.assign(kept);
+    retained_only = false;
+}
+
+SentToGateway Watch::sent_to_gateway(std::size_t index, Clock::time_point now) const {
+    const SubscribeRow& p = plan_.subscribe[index];
+    const UnexpectedRun& r = subscribe_rows_[index];
+    SentToGateway s;
+    s.row = p.row;
+    s.mnemonic = p.mnemonic;
+    s.topic = payload_text(p.topic);
+    s.messages = r.messages;
+    s.retained = r.retained;
+    s.last_payload = payload_text(r.last_payload);
+    s.retained_only = r.retained_only;
+    if (r.messages > 0)
+        s.since_last = duration_cast<milliseconds>(now - r.last_at);
+    return s;
+}
+
+std::vector<std::size_t> Watch::take_changed_subscribe() {
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < subscribe_rows_.size(); ++i)
+        if (subscribe_rows_[i].changed) {
+            changed.push_back(i);
+            subscribe_rows_[i].changed = false;
+        }
+    return changed;
 }
 
 WatchState Watch::state_at(std::size_t index, Clock::time_point now) const {
@@ -241,7 +306,9 @@ WatchState Watch::state_at(std::size_t index, Clock::time_point now) const {
     if (r.messages == 0) {
         if (!p.sent)
             return WatchState::NotSent;
-        return p.expected && now - start_ > 3 * *p.expected ? WatchState::Silent : WatchState::Waiting;
+        if (!p.expected)
+            return WatchState::NoChangeSeen;
+        return now - start_ > 3 * *p.expected ? WatchState::Silent : WatchState::Waiting;
     }
     return p.expected && now - r.last_at > 3 * *p.expected ? WatchState::Late : WatchState::Live;
 }
@@ -332,7 +399,8 @@ std::vector<std::size_t> Watch::take_changed() {
 std::vector<UnexpectedTopic> Watch::unexpected() const {
     std::vector<UnexpectedTopic> list;
     for (const auto& [topic, run] : unexpected_)
-        list.push_back({payload_text(topic), run.messages, run.retained, payload_text(run.last_payload)});
+        list.push_back({payload_text(topic), run.messages, run.retained, payload_text(run.last_payload),
+                        run.retained_only});
     std::sort(list.begin(), list.end(),
               [](const UnexpectedTopic& a, const UnexpectedTopic& b) { return a.topic < b.topic; });
     return list;
@@ -353,6 +421,9 @@ WatchSummary Watch::summary(Clock::time_point now, std::string failure) const {
     }
     s.unexpected = unexpected();
     s.unexpected_not_listed = unexpected_not_listed_;
+    for (std::size_t i = 0; i < subscribe_rows_.size(); ++i)
+        if (subscribe_rows_[i].messages > 0 || subscribe_rows_[i].retained > 0)
+            s.to_gateway.push_back(sent_to_gateway(i, now));
     s.failure = std::move(failure);
     return s;
 }
@@ -373,6 +444,9 @@ std::string not_live_text(const WatchRowStatus& row) {
     case WatchState::Waiting:
         line += "no message yet (" + expected + ")";
         break;
+    case WatchState::NoChangeSeen:
+        line += "no message (" + expected + "), which is no fault";
+        break;
     default:
         line += row.note;
         break;
@@ -382,35 +456,48 @@ std::string not_live_text(const WatchRowStatus& row) {
     return line;
 }
 
-std::vector<std::string> summary_lines(const WatchSummary& s) {
-    std::vector<std::string> lines;
-    std::size_t by_state[6] = {};
+std::string state_counts(const WatchSummary& s) {
+    std::size_t by_state[static_cast<int>(WatchState::NoChangeSeen) + 1] = {};
     for (const WatchRowStatus& row : s.rows)
         if (row.counted)
             ++by_state[static_cast<int>(row.state)];
-    std::string first = "watched " + tenths(s.watched) + ": " + std::to_string(s.live) + " of " +
-                        std::to_string(s.counted) + (s.counted == 1 ? " topic" : " topics") + " live";
+    std::string text = std::to_string(s.live) + " of " + std::to_string(s.counted) +
+                       (s.counted == 1 ? " topic" : " topics") + " live";
     std::string others;
-    for (WatchState state :
-         {WatchState::Late, WatchState::Silent, WatchState::Waiting, WatchState::NotSubscribed})
+    for (WatchState state : {WatchState::Late, WatchState::Silent, WatchState::Waiting,
+                             WatchState::NotSubscribed, WatchState::NoChangeSeen})
         if (const std::size_t n = by_state[static_cast<int>(state)])
             others += (others.empty() ? "" : ", ") + std::to_string(n) + " " + state_name(state);
-    if (!others.empty())
-        first += " (" + others + ")";
-    first += "; " + std::to_string(s.messages) + (s.messages == 1 ? " message" : " messages");
-    lines.push_back(first);
-    for (const WatchRowStatus& row : s.rows)
+    return others.empty() ? text : text + " (" + others + ")";
+}
+
+std::vector<std::string> summary_lines(const WatchSummary& s) {
+    std::vector<std::string> lines;
+    lines.push_back("watched " + tenths(s.watched) + ": " + state_counts(s) + "; " +
+                    std::to_string(s.messages) + (s.messages == 1 ? " message" : " messages"));
+    std::optional<milliseconds> longest_waiting;
+    std::size_t waiting = 0;
+    for (const WatchRowStatus& row : s.rows) {
         if (row.state != WatchState::Live)
             lines.push_back("  " + not_live_text(row));
+        if (row.counted && row.state == WatchState::Waiting && row.expected) {
+            ++waiting;
+            longest_waiting = std::max(longest_waiting.value_or(milliseconds{0}), *row.expected);
+        }
+    }
     if (!s.unexpected.empty()) {
         std::uint64_t messages = s.unexpected_not_listed;
-        for (const UnexpectedTopic& t : s.unexpected)
+        std::uint64_t retained = 0;
+        for (const UnexpectedTopic& t : s.unexpected) {
             messages += t.messages;
-        lines.push_back("not in the project: " + std::to_string(messages) +
-                        (messages == 1 ? " message on " : " messages on ") +
-                        std::to_string(s.unexpected.size()) +
-                        (s.unexpected_not_listed > 0 ? " or more" : "") +
-                        (s.unexpected.size() == 1 ? " topic" : " topics") + " that no row expects");
+            retained += t.retained;
+        }
+        lines.push_back(
+            "not in the project: " + std::to_string(messages) + (messages == 1 ? " message" : " messages") +
+            (retained > 0 ? " (and " + std::to_string(retained) + " retained from before the watch)"
+                          : std::string()) +
+            " on " + std::to_string(s.unexpected.size()) + (s.unexpected_not_listed > 0 ? " or more" : "") +
+            (s.unexpected.size() == 1 ? " topic" : " topics") + " that no row expects");
         constexpr std::size_t Listed = 20;
         for (std::size_t i = 0; i < s.unexpected.size() && i < Listed; ++i) {
             const UnexpectedTopic& t = s.unexpected[i];
@@ -418,11 +505,25 @@ std::vector<std::string> summary_lines(const WatchSummary& s) {
                                (t.messages == 1 ? " message" : " messages");
             if (t.retained > 0)
                 line += " (" + std::to_string(t.retained) + " retained from before the watch)";
-            lines.push_back(line + ", last \"" + t.last_payload + "\"");
+            lines.push_back(line + ", last \"" + t.last_payload + "\"" +
+                            (t.retained_only ? " (retained from before)" : ""));
         }
         if (s.unexpected.size() > Listed)
             lines.push_back("  and " + std::to_string(s.unexpected.size() - Listed) + " more topics");
     }
+    for (const SentToGateway& t : s.to_gateway)
+        lines.push_back(
+            "sent to the gateway on subscribe row " + std::to_string(t.row) +
+            (t.mnemonic.empty() ? "" : " \"" + t.mnemonic + "\"") + " " + t.topic + ": " +
+            std::to_string(t.messages) + (t.messages == 1 ? " message" : " messages") +
+            (t.retained > 0 ? " (" + std::to_string(t.retained) + " retained from before the watch)"
+                            : std::string()) +
+            ", last \"" + t.last_payload + "\"" + (t.retained_only ? " (retained from before)" : ""));
+    if (waiting > 0)
+        lines.push_back("note: " + std::to_string(waiting) + (waiting == 1 ? " topic is" : " topics are") +
+                        " still waiting, which the watch does not count as a fault; watch for " +
+                        interval_text(3 * *longest_waiting) +
+                        " (three of the longest expected interval among them) to tell live from silent");
     if (!s.log_note.empty())
         lines.push_back("note: " + s.log_note);
     if (!s.failure.empty())

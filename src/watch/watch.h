@@ -27,10 +27,17 @@ enum class WatchState {
     Silent,        ///< none since the start, after three expected intervals
     NotSubscribed, ///< the broker refused its filter, or no one can publish on its topic
     NotSent,       ///< working mode 0: no enabled read rule feeds it, so the gateway never sends it
+    /// Sent only on a change or a command, and none came: it has no interval, so it can be neither
+    /// late nor silent.
+    NoChangeSeen,
 };
 
-/// "waiting", "live", "late", "silent", "not subscribed", "not sent".
+/// "waiting", "live", "late", "silent", "not subscribed", "not sent", "no change seen".
 const char* state_name(WatchState state);
+
+/// Whether a row of the topics the gateway sends fails the watch in this state: late, silent, or
+/// not subscribed (so that it could not be watched). Waiting and "no change seen" are neutral.
+bool state_fails(WatchState state);
 
 /// A text standing for one keyword of a row's template in its last payload.
 struct KeywordShown {
@@ -54,15 +61,30 @@ struct WatchRowStatus {
     std::optional<std::chrono::milliseconds> mean_interval;
     std::optional<std::chrono::milliseconds> expected;
     std::string expected_basis;
-    bool counted = true; ///< among the topics that must be live
+    bool counted = true; ///< among the topics the gateway sends (false: it never sends it)
 };
 
-/// A topic under the project's first levels that no row expects.
+/// A topic under the project's first levels that no row expects. As for a row, a retained message
+/// that the broker kept from before the watch shows what was, and is not counted as a message.
 struct UnexpectedTopic {
-    std::string topic; ///< printable
-    std::uint64_t messages = 0;
-    std::uint64_t retained = 0; ///< of them, retained ones from before the watch
+    std::string topic;          ///< printable
+    std::uint64_t messages = 0; ///< published during the watch
+    std::uint64_t retained = 0; ///< retained ones from before the watch, besides
     std::string last_payload;   ///< printable
+    bool retained_only = false; ///< the last payload is a retained one from before the watch
+};
+
+/// What was sent to the gateway on one of its subscribe topics while the watch ran: a test value,
+/// or a command of another client. Retained messages are counted as for a publish row.
+struct SentToGateway {
+    int row = 0; ///< its row in the subscribe table
+    std::string mnemonic;
+    std::string topic;          ///< printable
+    std::uint64_t messages = 0; ///< published during the watch
+    std::uint64_t retained = 0; ///< retained ones from before the watch, besides
+    std::string last_payload;   ///< printable
+    bool retained_only = false; ///< the last payload is a retained one from before the watch
+    std::optional<std::chrono::milliseconds> since_last;
 };
 
 /// A change of a row's state, with its line: "[2.5 s] row 3 "tank" plant/tank: late (...)".
@@ -84,23 +106,30 @@ struct RefusedFilter {
 struct WatchSummary {
     std::chrono::milliseconds watched{0};
     int protocol = 0;        ///< 4 (MQTT 3.1.1) or 5; 0 when not connected
-    std::size_t counted = 0; ///< rows that must be live
+    std::size_t counted = 0; ///< rows of the topics the gateway sends
     std::size_t live = 0;    ///< of them, live ones
     std::vector<WatchRowStatus> rows;
     std::vector<UnexpectedTopic> unexpected;
     std::uint64_t unexpected_not_listed = 0; ///< messages on further topics beyond the list's limit
-    std::uint64_t messages = 0;              ///< messages that arrived on the rows' topics
+    std::vector<SentToGateway> to_gateway;   ///< the subscribe topics on which something arrived
+    std::uint64_t messages = 0;              ///< messages published on the rows' topics during the watch
     std::vector<RefusedFilter> refused;      ///< the filters the broker did not grant
     std::string failure;                     ///< a lost or refused connection, in words
     std::string log_note;                    ///< what the log could not keep
 
-    /// True when every row that must be live was live at the end and the connection held.
-    bool ok() const { return failure.empty() && live == counted; }
+    /// The rows of the topics the gateway sends whose state fails the watch (state_fails).
+    std::size_t failing() const;
+    /// True when no row of the topics the gateway sends was late, silent or not subscribed at the
+    /// end, and the connection held.
+    bool ok() const { return failure.empty() && failing() == 0; }
 };
 
 /// The summary in lines: the count of live topics, each row that is not live and why, what
 /// arrived that no row expects, and the failure.
 std::vector<std::string> summary_lines(const WatchSummary& summary);
+
+/// "2 of 5 topics live (1 late, 2 no change seen)": the rows of the topics the gateway sends.
+std::string state_counts(const WatchSummary& summary);
 
 /// A row that is not live in words, as the summary lists it: "silent: row 3 "tank" plant/tank:
 /// no message (...)".
@@ -135,6 +164,8 @@ public:
     struct Arrival {
         bool counted = false;              ///< false: a second copy of a message, left out
         std::span<const std::size_t> rows; ///< the rows it belongs to; empty when no row expects it
+        /// When no publish row expects it: the subscribe rows (index into the plan's) it was sent on.
+        std::span<const std::size_t> subscribe_rows;
     };
     /// Takes one message. Under MQTT 5 a message that matches several subscriptions comes once
     /// for each; only the copy of the first matching subscription counts.
@@ -149,6 +180,10 @@ public:
     /// The rows that changed (a message or a state) since the last call, in order.
     std::vector<std::size_t> take_changed();
     std::vector<UnexpectedTopic> unexpected() const;
+    /// One subscribe row (index into the plan's) as the watch saw what was sent on it.
+    SentToGateway sent_to_gateway(std::size_t index, Clock::time_point now) const;
+    /// The subscribe rows on which something arrived since the last call, in order.
+    std::vector<std::size_t> take_changed_subscribe();
 
     /// The summary at `now`; `failure` is a lost connection in words, or empty.
     WatchSummary summary(Clock::time_point now, std::string failure = {}) const;
@@ -165,10 +200,17 @@ private:
         WatchState state = WatchState::Waiting;
         bool changed = true;
     };
+    /// What arrived on a topic that no publish row expects: one not in the project, or a subscribe
+    /// row's.
     struct UnexpectedRun {
         std::uint64_t messages = 0;
         std::uint64_t retained = 0;
         std::string last_payload;
+        bool retained_only = false;
+        Clock::time_point last_at{};
+        bool changed = false;
+
+        void take(const MqttMessage& m, std::string_view kept, Clock::time_point at);
     };
     struct StringHash {
         using is_transparent = void;
@@ -193,7 +235,9 @@ private:
     std::vector<int> filter_ids_;               ///< the subscription identifier of each filter
     std::unordered_map<std::string, UnexpectedRun, StringHash, std::equal_to<>> unexpected_;
     std::uint64_t unexpected_not_listed_ = 0;
-    std::vector<std::size_t> matched_; ///< the rows of the message at hand
+    std::vector<UnexpectedRun> subscribe_rows_; ///< by the plan's subscribe rows
+    std::vector<std::size_t> matched_;          ///< the rows of the message at hand
+    std::vector<std::size_t> matched_subscribe_;
 };
 
 } // namespace kt

@@ -35,6 +35,7 @@ Json watch_summary_json(const WatchSummary& s) {
     j["protocol"] = s.protocol == 0 ? Json(nullptr) : Json(s.protocol);
     j["counted"] = s.counted;
     j["live"] = s.live;
+    j["failing"] = s.failing();
     j["messages"] = s.messages;
     j["rows"] = Json::array();
     for (const WatchRowStatus& r : s.rows)
@@ -44,8 +45,18 @@ Json watch_summary_json(const WatchSummary& s) {
         j["unexpected"].push_back(Json{{"topic", t.topic},
                                        {"messages", t.messages},
                                        {"retained", t.retained},
-                                       {"last_payload", t.last_payload}});
+                                       {"last_payload", t.last_payload},
+                                       {"retained_only", t.retained_only}});
     j["unexpected_not_listed"] = s.unexpected_not_listed;
+    j["to_gateway"] = Json::array();
+    for (const SentToGateway& t : s.to_gateway)
+        j["to_gateway"].push_back(Json{{"row", t.row},
+                                       {"mnemonic", t.mnemonic},
+                                       {"topic", t.topic},
+                                       {"messages", t.messages},
+                                       {"retained", t.retained},
+                                       {"last_payload", t.last_payload},
+                                       {"retained_only", t.retained_only}});
     j["refused"] = Json::array();
     for (const RefusedFilter& f : s.refused)
         j["refused"].push_back(Json{{"filter", f.filter}, {"refusal", f.refusal}, {"of_rows", f.of_rows}});
@@ -58,7 +69,7 @@ Json watch_findings_json(const WatchSummary& s) {
     if (!s.failure.empty())
         findings.push_back(json_finding({.severity = Severity::Failure, .message = s.failure}));
     for (const WatchRowStatus& r : s.rows)
-        if (r.counted && r.state != WatchState::Live)
+        if (r.counted && state_fails(r.state))
             findings.push_back(json_finding({.document = std::string(MQTT_Set_Topic_File),
                                              .table = std::string(Publish_Table.element),
                                              .row = r.row,

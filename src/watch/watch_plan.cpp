@@ -11,6 +11,7 @@
 #include "shell/project_layout.h"
 #include "tables/table_documents.h"
 #include "tables/table_validation.h"
+#include "tables/template_span.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -250,7 +251,12 @@ Result<WatchPlan> load_watch_plan(const fs::path& project) {
         if (i < conf.Topic_Filters.size()) {
             row.topic = conf.Topic_Filters[i].CString;
             row.qos = conf.Topic_Filter_QoS[i];
-            row.payload_template = conf.Subscribe_Data[i].Input_Template;
+            const TMQTT_Subscribe_Data& data = conf.Subscribe_Data[i];
+            row.payload_template = data.Input_Template;
+            // The gateway takes the value by its data type in the asynchronous mode only.
+            if (plan.mode != 0)
+                row.carrier = {true, data.Type_SubData, static_cast<std::int32_t>(data.Length),
+                               Scan_Template_Span(data.Input_Template).has_value()};
         } else {
             // Working mode 0: the gateway subscribes only the first row.
             row.topic = Strip_CR_LF(cell(r, SubCol::Topic), false);
@@ -266,7 +272,23 @@ Result<WatchPlan> load_watch_plan(const fs::path& project) {
                     write_target(reach, access->write[static_cast<std::size_t>(reach.owner.row - 1)]));
         if (row.targets.empty() && row.no_target.empty())
             row.no_target = "the data map ties no enabled write rule to it";
+        if (row.subscribed && !trim(row.topic).empty())
+            row.filter = topic_filter(topic_pattern(row.topic));
         plan.subscribe.push_back(std::move(row));
+    }
+    // What is sent to the gateway is seen too: a subscribe filter under none of the first levels
+    // above is subscribed on its own.
+    plan.level_filters = plan.filters.size();
+    for (const SubscribeRow& row : plan.subscribe) {
+        if (row.filter.empty())
+            continue;
+        const std::string first = row.filter.substr(0, row.filter.find('/'));
+        const bool covered =
+            std::find(plan.filters.begin() + static_cast<std::ptrdiff_t>(plan.row_filters),
+                      plan.filters.begin() + static_cast<std::ptrdiff_t>(plan.level_filters),
+                      first + "/#") != plan.filters.begin() + static_cast<std::ptrdiff_t>(plan.level_filters);
+        if (!covered && first != "+" && first != "#")
+            add_filter(row.filter);
     }
 
     const AdjustedValue timeout = read_modbus_timeout(project / ParGen_File);

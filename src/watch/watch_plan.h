@@ -4,6 +4,7 @@
 #include "net/modbus_probe.h"
 #include "net/mqtt_probe.h"
 #include "watch/keyword_match.h"
+#include "watch/test_value.h"
 
 #include <chrono>
 #include <cstddef>
@@ -54,8 +55,12 @@ struct SubscribeRow {
     std::string topic; ///< line breaks removed, as the compile does
     int qos = 0;
     std::string payload_template; ///< as the gateway has it (line breaks kept)
+    ValueCarrier carrier;         ///< how the gateway takes the value: data type and length
     /// False for the rows after the first in working mode 0, which the gateway does not subscribe.
     bool subscribed = true;
+    /// The filter a message sent to the gateway on this row's topic matches (a level with a keyword
+    /// stands for any text); empty when the gateway does not subscribe it.
+    std::string filter;
     std::vector<WriteTarget> targets; ///< what the data map says its value reaches
     std::string no_target;            ///< why there is none, when there is none
 };
@@ -68,9 +73,11 @@ struct WatchPlan {
     std::vector<WatchRow> rows; ///< every publish topic, in table order
     std::vector<SubscribeRow> subscribe;
     /// Every filter the watch subscribes to, each once: first the rows' filters, then one
-    /// "LEVEL/#" per first level of the rows' topics, which brings what no row expects.
+    /// "LEVEL/#" per first level of the rows' topics, which brings what no row expects, then the
+    /// subscribe rows' filters that those do not cover, which bring what is sent to the gateway.
     std::vector<std::string> filters;
     std::size_t row_filters = 0;                    ///< the first ones of `filters`, which rows stand for
+    std::size_t level_filters = 0;                  ///< the end of the "LEVEL/#" filters
     std::chrono::milliseconds modbus_timeout{1000}; ///< one request of a read back, as the test read takes it
     std::string modbus_timeout_note;
 };

@@ -68,8 +68,7 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
         std::lock_guard<std::mutex> hold(lock_);
         protocol_ = session->protocol();
     }
-    report(connected.text +
-           (session->protocol() == 5 ? " (MQTT 5)" : " (MQTT 3.1.1: the broker does not speak MQTT 5)"));
+    report(connected.text);
     // What arrives while the subscriptions are answered (the broker's retained messages, mostly)
     // waits until the watch knows which were granted, since that decides which copy counts.
     struct Pending {
@@ -88,12 +87,15 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
         const Watch::Arrival arrival = watch_->message(m, at);
         if (!arrival.counted)
             return;
-        if (arrival.rows.empty())
+        if (arrival.rows.empty() && arrival.subscribe_rows.empty())
             ++unexpected_messages_;
         if (keep_log_) {
             row_numbers_.clear();
             for (std::size_t i : arrival.rows)
                 row_numbers_ += (row_numbers_.empty() ? "" : " ") + std::to_string(plan_.rows[i].row);
+            for (std::size_t i : arrival.subscribe_rows)
+                row_numbers_ +=
+                    (row_numbers_.empty() ? "subscribe " : " ") + std::to_string(plan_.subscribe[i].row);
             log_.add(logged_at, m.topic, row_numbers_, m.retained, m.payload);
         }
     };
@@ -118,12 +120,17 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
         watch_.emplace(plan_, Clock::now());
     }
     // Every filter at QoS 2, so that each message comes with the QoS the gateway published it with.
-    const std::vector<MqttSubscription> answers = session->subscribe(plan_.filters, 2, control);
+    constexpr int Asked_Qos = 2;
+    const std::vector<MqttSubscription> answers = session->subscribe(plan_.filters, Asked_Qos, control);
     std::size_t granted = 0;
+    std::size_t lower_qos = 0;
+    int lowest_qos = Asked_Qos;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         const MqttSubscription& a = answers[i];
         if (a.granted) {
             granted += i < plan_.row_filters ? 1 : 0;
+            lower_qos += a.qos < Asked_Qos ? 1 : 0;
+            lowest_qos = std::min(lowest_qos, a.qos);
             continue;
         }
         {
@@ -131,9 +138,18 @@ void WatchRun::run(const ProbeControl& control, std::optional<milliseconds> dura
             refused_.push_back({payload_text(a.filter), a.refusal, i < plan_.row_filters});
         }
         report("not subscribed to \"" + payload_text(a.filter) + "\": " + a.refusal +
-               (i < plan_.row_filters ? " (" + rows_of(plan_, a.filter) + ")"
-                                      : " (so what arrives there that no row expects is not seen)"));
+               (i < plan_.row_filters     ? " (" + rows_of(plan_, a.filter) + ")"
+                : i < plan_.level_filters ? " (so what arrives there that no row expects is not seen)"
+                                          : " (so what is sent to the gateway there is not seen)"));
     }
+    if (lower_qos > 0)
+        // Some brokers grant no QoS 2; the watch sees every message all the same, only with the
+        // lower QoS.
+        report("note: the broker granted QoS " + std::to_string(lowest_qos) +
+               " where the watch asked for QoS " + std::to_string(Asked_Qos) + " (" +
+               std::to_string(lower_qos) + (lower_qos == 1 ? " filter" : " filters") +
+               "): messages published with a higher QoS arrive with the granted one" +
+               (lowest_qos == 0 ? ", and at QoS 0 one may be lost on the way" : ""));
     {
         std::lock_guard<std::mutex> hold(lock_);
         watch_->subscribed(answers, session->protocol());
@@ -197,6 +213,8 @@ WatchRun::Changes WatchRun::takeChanges() {
     const Clock::time_point now = ended_.value_or(Clock::now());
     for (std::size_t i : watch_->take_changed())
         changes.rows.emplace_back(i, watch_->row_status(i, now));
+    for (std::size_t i : watch_->take_changed_subscribe())
+        changes.to_gateway.emplace_back(i, watch_->sent_to_gateway(i, now));
     if (unexpected_messages_ != unexpected_seen_) {
         unexpected_seen_ = unexpected_messages_;
         changes.unexpected = watch_->unexpected();

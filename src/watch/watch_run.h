@@ -50,6 +50,8 @@ public:
         std::vector<std::pair<std::size_t, WatchRowStatus>> rows; ///< index into the plan's rows
         std::vector<UnexpectedTopic> unexpected;                  ///< all of them, when any changed
         bool unexpected_changed = false;
+        /// What was sent to the gateway, by index into the plan's subscribe rows.
+        std::vector<std::pair<std::size_t, SentToGateway>> to_gateway;
     };
     /// May be called from another thread while the watch runs.
     Changes takeChanges();

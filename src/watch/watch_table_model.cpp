@@ -38,6 +38,8 @@ QString state_text(WatchState state) {
         return WatchTableModel::tr("not subscribed");
     case WatchState::NotSent:
         return WatchTableModel::tr("not sent");
+    case WatchState::NoChangeSeen:
+        return WatchTableModel::tr("no change seen");
     }
     return {};
 }
@@ -78,6 +80,7 @@ QColor WatchTableModel::stateColour(WatchState state) {
     case WatchState::NotSent:
         return {237, 237, 237};
     case WatchState::Waiting:
+    case WatchState::NoChangeSeen:
         break;
     }
     return {};

@@ -8,8 +8,11 @@
 #include "watch/send_value.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -55,6 +59,48 @@ QString joined(const std::vector<std::string>& lines) {
     return out.join(QLatin1Char('\n'));
 }
 
+/// The columns of the subscribe page.
+enum SubscribeColumn { SubRow, SubMnemonic, SubTopic, SubQos, SubMessages, SubPayload, SubReaches, SubCount };
+
+/// Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab leave a table of the watch, whose cells are only
+/// read, for the next or the previous control (Ctrl+Tab would otherwise turn the page).
+class LeaveOnTab : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* window = widget ? widget->window() : nullptr;
+        if (!window)
+            return false;
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        QWidget* next = widget;
+        // The next control that takes focus by Tab, in the window's chain, past the table itself.
+        do
+            next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+        while (next && next != widget &&
+               (!next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus) ||
+                next->window() != window || widget->isAncestorOf(next)));
+        if (next && next != widget)
+            next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+};
+
+/// The proxy of the publish table, which can apply its filter again once the lines changed (the
+/// order is kept between two sorts the user asked for).
+class WatchFilterProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void refilter() { invalidateFilter(); }
+};
+
 } // namespace
 
 TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* parent)
@@ -91,7 +137,7 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
 
     // The publish topics: what the gateway sends.
     model_ = new WatchTableModel(run_->rows(), this);
-    proxy_ = new QSortFilterProxyModel(this);
+    proxy_ = new WatchFilterProxy(this);
     proxy_->setSourceModel(model_);
     proxy_->setSortRole(WatchTableModel::SortRole);
     proxy_->setFilterKeyColumn(-1);
@@ -99,7 +145,7 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     // The order is kept while the batches come in, so that a line does not move under the pointer
     // between two sorts the user asked for.
     proxy_->setDynamicSortFilter(false);
-    connect(E_Watch_Filter, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+    connect(E_Watch_Filter, &QLineEdit::textChanged, this, &TFWatch::applyFilter);
     TV_Watch = new QTableView(this);
     TV_Watch->setObjectName(QStringLiteral("TV_Watch"));
     TV_Watch->setModel(proxy_);
@@ -117,20 +163,37 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     TV_Watch->setColumnWidth(WatchTableModel::State, 120);
     TV_Watch->setColumnWidth(WatchTableModel::Topic, 200);
     TV_Watch->setColumnWidth(WatchTableModel::Payload, 200);
+    // The headers of a selected line are drawn in bold: each column is wide enough for its header
+    // so ("Mean interval" is not cut).
+    QFont bold = TV_Watch->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics header_metrics(bold);
+    for (int c = 0; c < WatchTableModel::Count; ++c) {
+        const int header = header_metrics.horizontalAdvance(
+                               model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                           2 * TV_Watch->style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;
+        TV_Watch->setColumnWidth(c, std::max(TV_Watch->columnWidth(c), header));
+    }
+    TV_Watch->setTabKeyNavigation(false);
 
     // The subscribe topics: what the gateway takes, and a test value sent down one of them.
     auto* subscribe_page = new QWidget(this);
-    TW_Watch_Subscribe = new QTableWidget(static_cast<int>(plan_->subscribe.size()), 5, subscribe_page);
+    TW_Watch_Subscribe =
+        new QTableWidget(static_cast<int>(plan_->subscribe.size()), SubCount, subscribe_page);
     TW_Watch_Subscribe->setObjectName(QStringLiteral("TW_Watch_Subscribe"));
-    TW_Watch_Subscribe->setHorizontalHeaderLabels(
-        {tr("Row"), tr("Mnemonic"), tr("Topic"), tr("QoS"), tr("Reaches")});
+    TW_Watch_Subscribe->setHorizontalHeaderLabels({tr("Row"), tr("Mnemonic"), tr("Topic"), tr("QoS"),
+                                                   tr("Messages"), tr("Last payload sent to the gateway"),
+                                                   tr("Reaches")});
+    TW_Watch_Subscribe->setTabKeyNavigation(false);
     TW_Watch_Subscribe->setSelectionBehavior(QAbstractItemView::SelectRows);
     TW_Watch_Subscribe->setSelectionMode(QAbstractItemView::SingleSelection);
     TW_Watch_Subscribe->verticalHeader()->hide();
     TW_Watch_Subscribe->horizontalHeader()->setStretchLastSection(true);
-    TW_Watch_Subscribe->setColumnWidth(0, 44);
-    TW_Watch_Subscribe->setColumnWidth(2, 220);
-    TW_Watch_Subscribe->setColumnWidth(3, 44);
+    TW_Watch_Subscribe->setColumnWidth(SubRow, 44);
+    TW_Watch_Subscribe->setColumnWidth(SubTopic, 220);
+    TW_Watch_Subscribe->setColumnWidth(SubQos, 44);
+    TW_Watch_Subscribe->setColumnWidth(SubMessages, 76);
+    TW_Watch_Subscribe->setColumnWidth(SubPayload, 200);
     for (std::size_t i = 0; i < plan_->subscribe.size(); ++i) {
         const SubscribeRow& s = plan_->subscribe[i];
         QStringList reaches;
@@ -139,9 +202,14 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
         const QString reach = !s.subscribed       ? tr("not subscribed by the gateway in this working mode")
                               : reaches.isEmpty() ? qs(s.no_target)
                                                   : reaches.join(QStringLiteral("; "));
-        const QString cells[] = {QString::number(s.row), qs(s.mnemonic), qs(payload_text(s.topic)),
-                                 QString::number(s.qos), reach};
-        for (int c = 0; c < 5; ++c) {
+        const QString cells[SubCount] = {QString::number(s.row),
+                                         qs(s.mnemonic),
+                                         qs(payload_text(s.topic)),
+                                         QString::number(s.qos),
+                                         s.subscribed ? QStringLiteral("0") : QString(),
+                                         QString(),
+                                         reach};
+        for (int c = 0; c < SubCount; ++c) {
             QTableWidgetItem* item = fixed_item(cells[c]);
             if (!s.subscribed)
                 item->setForeground(QColor(128, 128, 128));
@@ -181,6 +249,11 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     M_Watch_Lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // The lines of a long watch are kept to the last ones; the log keeps every message.
     M_Watch_Lines->setMaximumBlockCount(5000);
+    M_Watch_Lines->setTabChangesFocus(true);
+    auto* leave_on_tab = new LeaveOnTab(this);
+    TV_Watch->installEventFilter(leave_on_tab);
+    TW_Watch_Subscribe->installEventFilter(leave_on_tab);
+    M_Watch_Lines->installEventFilter(leave_on_tab);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(PC_Watch);
@@ -260,13 +333,46 @@ void TFWatch::takeBatch() {
     }
     for (const std::string& line : lines)
         M_Watch_Lines->appendPlainText(qs(line));
-    model_->apply(run_->takeChanges(), std::chrono::steady_clock::now());
+    takeChanges();
     if (running_)
         L_Watch_Status->setText(statusText());
     if (running_ && done_)
         finished();
     if (sending_ && send_done_)
         sendDone();
+}
+
+void TFWatch::takeChanges() {
+    const WatchRun::Changes changes = run_->takeChanges();
+    for (const auto& [index, sent] : changes.to_gateway) {
+        const int line = static_cast<int>(index);
+        TW_Watch_Subscribe->item(line, SubMessages)
+            ->setText(sent.retained > 0
+                          ? tr("%1 (+%2 retained)")
+                                .arg(QString::number(sent.messages), QString::number(sent.retained))
+                          : QString::number(sent.messages));
+        TW_Watch_Subscribe->item(line, SubPayload)
+            ->setText(sent.retained_only ? tr("(retained from before) %1").arg(qs(sent.last_payload))
+                                         : qs(sent.last_payload));
+    }
+    model_->apply(changes, std::chrono::steady_clock::now());
+    // A line whose state or payload changed is shown or hidden as the filter says.
+    const bool changed = !changes.rows.empty() || changes.unexpected_changed || !changes.to_gateway.empty();
+    if (changed && !E_Watch_Filter->text().isEmpty())
+        applyFilter(E_Watch_Filter->text());
+}
+
+void TFWatch::applyFilter(const QString& text) {
+    static_cast<WatchFilterProxy*>(proxy_)->setFilterFixedString(text);
+    static_cast<WatchFilterProxy*>(proxy_)->refilter();
+    // The subscribe page shows the lines of which a cell holds the text.
+    for (int line = 0; line < TW_Watch_Subscribe->rowCount(); ++line) {
+        bool shown = text.isEmpty();
+        for (int c = 0; c < SubCount && !shown; ++c)
+            if (const QTableWidgetItem* item = TW_Watch_Subscribe->item(line, c))
+                shown = item->text().contains(text, Qt::CaseInsensitive);
+        TW_Watch_Subscribe->setRowHidden(line, !shown);
+    }
 }
 
 QString TFWatch::statusText() const {
@@ -295,7 +401,7 @@ void TFWatch::finished() {
     if (worker_.joinable())
         worker_.join();
     running_ = false;
-    model_->apply(run_->takeChanges(), std::chrono::steady_clock::now());
+    takeChanges();
     const WatchSummary summary = run_->summary();
     const QString lines = joined(summary_lines(summary));
     M_Watch_Lines->appendPlainText(lines);

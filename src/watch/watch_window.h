@@ -83,8 +83,13 @@ public:
     /// Close, Escape and the close box end the watch and close the window.
     void reject() override;
 
+    /// Shows the lines of both pages of which a cell holds `text` (all when it is empty).
+    void applyFilter(const QString& text);
+
 private:
     void finished();
+    /// Takes the watch's changes into both pages.
+    void takeChanges();
     void sendDone();
     QString statusText() const;
 

@@ -87,7 +87,7 @@ expect "$dir/out.13.json" 'd["rounds"] == 2 and d["rules"][0]["reads"] == 2 and 
 # The watch of a broker that cannot be reached: the connection's failure and every publish row
 # that was not live are findings, and the rows are there with their states.
 run watch 1 watch --json "$good" --seconds 1
-expect "$dir/out.14.json" 'd["failure"] and d["protocol"] is None and d["findings"][0]["table"] is None and [(f["table"], f["row"]) for f in d["findings"][1:]] == [("MQTT_Publish", r["row"]) for r in d["rows"] if r["counted"]] and len(d["rows"]) == 2'
+expect "$dir/out.14.json" 'd["failure"] and d["protocol"] is None and d["findings"][0]["table"] is None and [(f["table"], f["row"]) for f in d["findings"][1:]] == [("MQTT_Publish", r["row"]) for r in d["rows"] if r["counted"] and r["state"] in ("late", "silent", "not subscribed")] and d["failing"] == len(d["findings"]) - 1 and len(d["rows"]) == 2'
 run watch 1 watch "$dir/none" --json
 expect "$dir/out.15.json" '"does not exist" in d["error"] and not d["findings"]'
 # The report with a watch of that broker: the watch's failure is in its field and fails its line.

@@ -41,6 +41,7 @@ public:
     std::deque<QString> files_to_save;   ///< the save dialog's answers
     std::vector<QString> save_suggested; ///< what each save dialog offered
     std::vector<QUrl> opened;
+    bool open_succeeds = true; ///< false: the desktop has no program for what is opened
     std::vector<Start> started;
     bool start_succeeds = true;
     std::vector<HttpRequest> http_requests;
@@ -79,7 +80,10 @@ public:
         dialog_folders.push_back(folder);
         return next_file(chosen_files);
     }
-    void open(const QUrl& url) override { opened.push_back(url); }
+    bool open(const QUrl& url) override {
+        opened.push_back(url);
+        return open_succeeds;
+    }
     Status run(const QString& program, const QStringList& arguments, const QString& working_folder,
                bool hidden, std::chrono::milliseconds limit) override {
         started.push_back({program, arguments, working_folder, hidden, limit});

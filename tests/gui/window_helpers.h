@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h> // inline only: marks an event as the display's
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,6 +52,16 @@ inline bool wait_for(const std::function<bool()>& done) {
     while (!done() && started.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+/// A turn of the mouse wheel (`delta` eighths of a degree, -120 one notch towards the user) over
+/// `target` at `at`, delivered as the display delivers it: the wheel may give the widget the
+/// focus, and goes on to what holds the widget while none takes it.
+inline void turn_wheel(QWidget* target, QPoint at, int delta) {
+    QWheelEvent e(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(target, &e);
 }
 
 /// The child of `window` with the object name `name`; a missing one fails the test.

@@ -88,6 +88,13 @@ void expect_parameters_kept(const TableProject& p, const fs::path& dir, const De
             EXPECT_EQ(recovered_certificate(d, got[element].text), *text);
             continue;
         }
+        if (std::string_view(element) == "MQTT_ASync_Send_Time") {
+            // The compile takes a send time that is not a number (an empty one too) as 10, which
+            // comes back, with a note saying so.
+            EXPECT_EQ(got.values[i].text, std::to_string(parse_int32(want.values[i].text).value_or(10)));
+            EXPECT_TRUE(d.parameter_kept[i]) << "compared by kt40551 diff";
+            continue;
+        }
         if (kept_in_image(want, element)) {
             EXPECT_EQ(got.values[i], want.values[i]) << "text \"" << got.values[i].text << "\"";
             EXPECT_TRUE(d.parameter_kept[i]);
@@ -552,6 +559,32 @@ TEST(DecodeImage, NamesWhatTheImageDoesNotKeep) {
           "template's @ markers give the bytes"},
          {}},
     };
+    const std::string send_time_note =
+        "ParGen.xml: MQTT_ASync_Send_Time if it was empty or not a number: the image holds 10 for such a "
+        "value as for 10 itself, so it comes back as 10";
+    const auto send_time = [](const char* text) {
+        TableProject p = asynchronous_project();
+        set(p.parameters, {{"MQTT_ASync_Send_Time", text}});
+        return p;
+    };
+    const struct {
+        const char* name;
+        TableProject project;
+        bool noted;
+    } send_times[] = {
+        {"an empty send time", send_time(""), true},
+        {"a send time that is not a number", send_time("soon"), true},
+        {"a send time of 10", send_time("10"), true},
+        {"a send time of 7", send_time("7"), false},
+    };
+    for (const auto& c : send_times) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RoundTrip> r = round_trip(c.project);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(not_kept_lines(r->decoded.not_kept).find(send_time_note) != std::string::npos, c.noted)
+            << not_kept_lines(r->decoded.not_kept);
+        EXPECT_EQ((*r->decoded.parameters)["MQTT_ASync_Send_Time"].text, c.noted ? "10" : "7");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<RoundTrip> r = round_trip(c.make());

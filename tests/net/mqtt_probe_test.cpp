@@ -231,7 +231,7 @@ TEST_F(BrokerFixture, ASuccessSaysHowTheConnectionIsSecured) {
     struct Case {
         const char* name;
         std::function<MqttSettings()> make;
-        std::string said; ///< after "connected in N ms"
+        std::string said; ///< after "connected in N ms" and the address that took the connection
     };
     const std::vector<Case> cases = {
         {"plain", [&] { return settings(Plain); }, " without TLS"},
@@ -253,9 +253,67 @@ TEST_F(BrokerFixture, ASuccessSaysHowTheConnectionIsSecured) {
          "certificate \"client.pem\""},
     };
     for (const Case& c : cases) {
-        const MqttProbeResult r = probe_mqtt(c.make());
+        const MqttSettings s = c.make();
+        const MqttProbeResult r = probe_mqtt(s);
         ASSERT_EQ(r.outcome, MqttOutcome::Connected) << c.name << ": " << r.text;
-        EXPECT_EQ(r.text, "connected in " + std::to_string(r.took.count()) + " ms" + c.said) << c.name;
+        const std::string took = "connected in " + std::to_string(r.took.count()) + " ms";
+        if (s.host == "127.0.0.1")
+            EXPECT_EQ(r.text, took + c.said) << c.name;
+        else {
+            // By name: the address that took it, after ::1 where the host table names it first.
+            EXPECT_EQ(r.text.rfind(took + " to 127.0.0.1", 0), 0u) << c.name << ": " << r.text;
+            EXPECT_TRUE(r.text.ends_with(c.said)) << c.name << ": " << r.text;
+        }
+    }
+}
+
+// A name stands for more than one address (Debian's host table names ::1 and then 127.0.0.1
+// "localhost"): each is tried in turn until one takes the connection, which is named, and an
+// address that refuses it is said; when none takes it, each address is named with its failure.
+TEST_F(BrokerFixture, EveryAddressOfANameIsTriedInTurn) {
+    const int nobody = free_loopback_port();
+    struct Case {
+        const char* name;
+        std::vector<std::string> addresses;
+        int port; ///< 0: the plain listener's
+        MqttOutcome outcome;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"the first refuses, the second answers",
+         {"::1", "127.0.0.1"},
+         0,
+         MqttOutcome::Connected,
+         {"connected in ", " to 127.0.0.1 (after ::1: ", " without TLS"}},
+        {"the first answers", {"127.0.0.1", "::1"}, 0, MqttOutcome::Connected, {" to 127.0.0.1 without TLS"}},
+        {"none takes it",
+         {"127.0.0.1", "::1"},
+         nobody,
+         MqttOutcome::Refused,
+         {"no connection to broker.test port " + std::to_string(nobody) +
+          " at any of its 2 addresses: " + "127.0.0.1: connection refused (nothing listens there); ::1: "}},
+    };
+    for (const Case& c : cases) {
+        MqttSettings s = settings(Plain, "broker.test");
+        if (c.port != 0)
+            s.port = c.port;
+        MqttClient client(s);
+        std::vector<std::string> asked;
+        client.lookUpWith([&](const std::string& host, int) {
+            asked.push_back(host);
+            return MqttAddressLookupResult{0, c.addresses};
+        });
+        const MqttProbeResult r = client.connect();
+        client.disconnect();
+        EXPECT_EQ(asked, std::vector<std::string>{"broker.test"}) << c.name;
+        if (c.outcome == MqttOutcome::Refused)
+            // ::1 refuses it too, or has no route where IPv6 is off.
+            EXPECT_TRUE(r.outcome == MqttOutcome::Refused || r.outcome == MqttOutcome::Unreachable)
+                << c.name << ": " << r.text;
+        else
+            EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << r.text;
+        for (const std::string& words : c.said)
+            EXPECT_NE(r.text.find(words), std::string::npos) << c.name << ": " << r.text;
     }
 }
 
@@ -508,11 +566,12 @@ TEST_F(BrokerFixture, Mqtt5SaysWhyAndForWhich) {
                                               "plant/live { 3 }", "plant/live { 3 }"}));
 }
 
-// A broker of MQTT 3.1.1 only refuses the version of an MQTT 5 CONNECT; the client asks again in
-// 3.1.1 on the same address. A client of 3.1.1, as the connection test is, asks only once.
+// A broker of MQTT 3.1.1 only refuses the version of an MQTT 5 CONNECT, or cannot read it and
+// closes the connection without an answer; either way the client asks again in 3.1.1 on the same
+// address and says why. A client of 3.1.1, as the connection test is, asks only once.
 class V311OnlyBroker {
 public:
-    V311OnlyBroker() {
+    explicit V311OnlyBroker(bool refuses_5 = true) : refuses_5_(refuses_5) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -556,13 +615,15 @@ private:
             }
             const unsigned char connack[4] = {0x20, 0x02, 0x00,
                                               static_cast<unsigned char>(level == 4 ? 0 : 1)};
-            send(c, connack, sizeof connack, MSG_NOSIGNAL);
+            if (level == 4 || refuses_5_)
+                send(c, connack, sizeof connack, MSG_NOSIGNAL);
             if (level == 4)
                 recv(c, packet, sizeof packet, 0); // until the DISCONNECT or the time-out
             close(c);
         }
     }
 
+    bool refuses_5_ = true;
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -574,10 +635,19 @@ private:
 TEST(MqttVersions, AskedAgainWithMqtt311WhereTheBrokerRefuses5) {
     struct Case {
         MqttVersion version;
+        bool refuses_5; ///< else it closes the connection without an answer
         std::vector<int> levels;
-    } cases[] = {{MqttVersion::V5OrV311, {5, 4}}, {MqttVersion::V311, {4}}};
+        std::string said;
+    } cases[] = {
+        {MqttVersion::V5OrV311, true, {5, 4}, " (MQTT 3.1.1: the broker refused MQTT 5) without TLS"},
+        {MqttVersion::V5OrV311,
+         false,
+         {5, 4},
+         " (MQTT 3.1.1: the broker closed the connection when asked for MQTT 5) without TLS"},
+        {MqttVersion::V311, true, {4}, " ms without TLS"},
+    };
     for (const Case& c : cases) {
-        V311OnlyBroker peer;
+        V311OnlyBroker peer(c.refuses_5);
         MqttSettings s;
         s.host = "127.0.0.1";
         s.port = peer.port();
@@ -585,6 +655,7 @@ TEST(MqttVersions, AskedAgainWithMqtt311WhereTheBrokerRefuses5) {
         MqttClient client(s, "-watch", c.version);
         const MqttProbeResult r = client.connect();
         EXPECT_EQ(r.outcome, MqttOutcome::Connected) << r.text;
+        EXPECT_TRUE(r.text.ends_with(c.said)) << r.text;
         EXPECT_EQ(client.protocol(), 4);
         client.disconnect();
         EXPECT_EQ(peer.levels(), c.levels);

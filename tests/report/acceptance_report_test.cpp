@@ -112,9 +112,9 @@ const ReportVerdict* verdict_of(const AcceptanceReport& r, const std::string& it
 }
 
 // The broker is contacted only when a watch is asked for; the watch's line in the closing table
-// passes only when every publish topic the gateway sends was live, and the page and the JSON
-// show each row's summary.
-TEST(AcceptanceReport, WatchOnlyOnRequestAndPassedOnlyWhenEveryTopicWasLive) {
+// passes by the watch's own rule (no topic the gateway sends late, silent or not subscribed), and
+// the page and the JSON show each row's summary.
+TEST(AcceptanceReport, WatchOnlyOnRequestAndPassedByTheWatchsRule) {
     if (!mosquitto_installed())
         GTEST_SKIP() << "the mosquitto broker is not installed; scripts/setup.sh installs it";
     LoopbackBroker broker({{{"allow_anonymous true"}}}, {}, "gateway", "x");
@@ -128,14 +128,16 @@ TEST(AcceptanceReport, WatchOnlyOnRequestAndPassedOnlyWhenEveryTopicWasLive) {
         std::string detail_start;
     };
     const std::vector<Case> cases = {
-        {"every topic live",
-         {publish_row("plant/live", "Y", "100")},
+        {"every topic live", {publish_row("plant/live", "Y", "100")}, true, "watched 1."},
+        // A topic sent only on a change has no interval: none came, which is no fault.
+        {"a topic sent on a change, no change seen",
+         {publish_row("plant/live", "Y", "100"), publish_row("plant/change", "N", "", "Y")},
          true,
-         "1 of 1 publish topic live, watched 1."},
+         "watched 1."},
         {"one topic silent",
          {publish_row("plant/live", "Y", "100"), publish_row("plant/silent", "Y", "100")},
          false,
-         "1 of 2 publish topics live"},
+         "watched 1."},
     };
     for (const Case& c : cases) {
         ProjectDir project({.pargen = watch_pargen(1, broker.port(0)), .topics = topics_doc(c.rows, {})});
@@ -162,10 +164,18 @@ TEST(AcceptanceReport, WatchOnlyOnRequestAndPassedOnlyWhenEveryTopicWasLive) {
         EXPECT_EQ(json["watch"]["seconds"], 1);
         EXPECT_EQ(json["watch"]["rows"].size(), c.rows.size());
         EXPECT_EQ(json["watch"]["rows"][0]["last_payload"], "21.5");
+        EXPECT_TRUE(v->detail.starts_with(c.detail_start)) << v->detail;
         if (c.passed) {
-            EXPECT_TRUE(v->detail.starts_with(c.detail_start)) << v->detail;
+            EXPECT_TRUE(v->detail.ends_with("; none late or silent")) << v->detail;
             EXPECT_TRUE(json["watch"]["findings"].empty());
+            if (c.rows.size() == 2) {
+                EXPECT_NE(v->detail.find("1 of 2 topics live (1 no change seen)"), std::string::npos)
+                    << v->detail;
+                EXPECT_NE(html.find("<td>plant/change</td><td>no change seen</td>"), std::string::npos)
+                    << html;
+            }
         } else {
+            EXPECT_NE(v->detail.find("1 of 2 topics live (1 silent)"), std::string::npos) << v->detail;
             EXPECT_TRUE(v->detail.starts_with(c.detail_start)) << v->detail;
             EXPECT_EQ(with->watch->rows[1].state, WatchState::Silent);
             ASSERT_EQ(json["watch"]["findings"].size(), 1u);
@@ -197,7 +207,7 @@ TEST(AcceptanceReport, WatchGivenOrImpossible) {
     const ReportVerdict* v = verdict_of(*r, "Watch of the publish topics");
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->passed);
-    EXPECT_EQ(v->detail, "1 of 1 publish topic live, watched 12.4 s");
+    EXPECT_EQ(v->detail, "watched 12.4 s: 1 of 1 topic live; none late or silent");
 
     ProjectDir no_topics({.pargen = watch_pargen(1, 1), .topics = topics_doc({}, {})});
     const Result<AcceptanceReport> none = gather_report(no_topics.dir(), TextTable(), {.watch_seconds = 1});
@@ -208,6 +218,51 @@ TEST(AcceptanceReport, WatchGivenOrImpossible) {
     EXPECT_FALSE(v->passed);
     EXPECT_EQ(v->detail, "the project has no publish topic to watch");
     EXPECT_EQ(report_json(*none)["watch"]["error"], "the project has no publish topic to watch");
+}
+
+// The last hand-off shows every file it was to pass: "-" for a file that was not part of it, and
+// "missing" where the record says the file could not be read (a hand-off made by an earlier
+// version, which started the updater without its firmware).
+TEST(AcceptanceReport, TheUpdateRecordNamesAMissingFirmware) {
+    ProjectDir project({.pargen = watch_pargen(1, 1), .topics = topics_doc({}, {})});
+    UpdateRecord without_firmware{"2024-05-03T14:22:05+02:00",
+                                  "10.0.0.7",
+                                  "Firmware + Configuration",
+                                  true,
+                                  {Missing_File_Hash, sha256_hex("one"), sha256_hex("two")},
+                                  true};
+    UpdateRecord configuration = without_firmware;
+    configuration.option = "Configuration";
+    configuration.sha256[0].clear();
+    const struct {
+        const char* name;
+        UpdateRecord record;
+        ReportOptions options;
+        std::string firmware_row;
+    } cases[] = {
+        {"the last hand-off",
+         without_firmware,
+         {},
+         "<tr><td>firmware</td><td class=\"failed\">missing</td></tr>"},
+        {"the device's last hand-off",
+         without_firmware,
+         {.device = "10.0.0.7"},
+         "<tr><td>firmware</td><td class=\"failed\">missing</td></tr>"},
+        {"the configuration alone", configuration, {}, "<tr><td>firmware</td><td>-</td></tr>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(project.dir() / Update_Log_File);
+        ASSERT_TRUE(append_update_record(project.dir(), c.record).ok());
+        const Result<AcceptanceReport> r = gather_report(project.dir(), TextTable(), c.options);
+        ASSERT_TRUE(r.ok());
+        const std::string html = report_html(*r);
+        EXPECT_NE(html.find(c.firmware_row), std::string::npos) << html;
+        EXPECT_NE(html.find("<tr><td>bank1.bin</td><td>" + sha256_hex("one") + "</td></tr>"),
+                  std::string::npos);
+        EXPECT_EQ(report_json(*r)["last_record"]["sha256"]["firmware"],
+                  c.record.sha256[0].empty() ? Json(nullptr) : Json(c.record.sha256[0]));
+    }
 }
 
 } // namespace

@@ -86,6 +86,28 @@ TEST_F(ReportWindow, SavesHtmlOrNothing) {
     EXPECT_EQ(fake.opened.size(), 1u);
 }
 
+// A saved report that the desktop has no program for is said to be saved, and where, with what
+// opens it.
+TEST_F(ReportWindow, SaysWhenNoProgramOpensTheSavedReport) {
+    fake.open_succeeds = false;
+    for (const char* name : {"report.html", "report.pdf"}) {
+        fake.boxes_shown.clear();
+        const QString file = path_qs(dir.path() / name);
+        fake.files_to_save = {file};
+        save_acceptance_report(nullptr, fake.platform(), texts, project, "");
+        EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+        EXPECT_EQ(fake.opened.back(), QUrl::fromLocalFile(file));
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << name;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Warning);
+        EXPECT_EQ(
+            fake.boxes_shown[0].text,
+            QStringLiteral("The acceptance report was saved as %1, but this computer has no program that "
+                           "opens it. Open it with %2.")
+                .arg(file, QString::fromLatin1(std::string_view(name).ends_with(".pdf") ? "a PDF viewer"
+                                                                                        : "a web browser")));
+    }
+}
+
 // From the watch window the report holds the watch it was given, and nothing more is contacted.
 TEST_F(ReportWindow, HoldsTheWatchGiven) {
     WatchSummary watch;

@@ -253,6 +253,35 @@ TEST_F(AccessWindow, RowNumberClickSelectsTheRowAndInsertEnablesIt) {
     EXPECT_EQ(cell(*w, 0, 1, ReadCol::Swap), "N");
 }
 
+// Shift+click and Ctrl+click select cells; they never untick a rule's "Enable", which OK would
+// then save disabled, nor open a cell's editor.
+TEST_F(AccessWindow, AClickWithShiftOrCtrlOnlySelects) {
+    mode(1);
+    write(state.File_ModbusTCPM_SetAccess,
+          access_document({read_row("10.0.0.1", 0), read_row("10.0.0.2", 0), read_row("10.0.0.3", 0)},
+                          {write_row("10.0.0.4"), write_row("10.0.0.5")}));
+    auto w = open();
+    expect_modifier_clicks_only_select(*w, 0, {1, ReadCol::Enable}, {3, ReadCol::Enable}, {2, ReadCol::Swap});
+    w->pages()->setCurrentIndex(1);
+    expect_modifier_clicks_only_select(*w, 1, {1, WriteCol::Enable}, {2, WriteCol::Enable},
+                                       {1, WriteCol::OnCMD});
+
+    // A text cell that is selected: Ctrl+click takes it out of the selection and opens no editor
+    // when the double-click time has passed.
+    TableGrid* grid = w->view(0);
+    w->pages()->setCurrentIndex(0);
+    const QModelIndex address = grid->gridModel()->cellIndex(2, ReadCol::IP_Address);
+    grid->setCurrentCell({2, ReadCol::IP_Address});
+    click_cell(grid, 2, ReadCol::IP_Address, Qt::ControlModifier);
+    EXPECT_FALSE(grid->selectionModel()->isSelected(address));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < QApplication::doubleClickInterval() + 100)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(grid->indexWidget(address), nullptr) << "an editor opened";
+    EXPECT_EQ(cell(*w, 0, 2, ReadCol::IP_Address), "10.0.0.2");
+}
+
 TEST_F(AccessWindow, OnlyTheWriteTableJumpsOnEnter) {
     mode(1);
     state.En_Jump_Field = true;

@@ -5,6 +5,7 @@
 #include "tables/template_window.h"
 #include "tables/topic_window.h"
 
+#include "gui/window_helpers.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -307,6 +310,53 @@ TEST_F(TableEditingTest, FillDownAndFillSeries) {
                            "Row 3, Address: !! [Modbus Read] Address must be between 0 and 65535",
                            "Row 4, Address: !! [Modbus Read] Address must be between 0 and 65535"}));
     EXPECT_EQ(cell(*w, 0, 2, ReadCol::Address), "110");
+}
+
+// Fill Series shows a line for every column of the access table at once, and the wheel turned
+// over its lines to scroll them never changes a step: a list takes the wheel only with the focus.
+TEST_F(TableEditingTest, FillSeriesShowsEveryColumnAndTheWheelChangesNoStep) {
+    write(state.File_MQTT_Set_Topic, topics_document({publish_row("t")}, {}));
+    write(state.File_ModbusTCPM_SetAccess, access_document({read_row("10.0.0.7", 0)}, {}));
+    auto w = access(1);
+    FillSeriesDialog series(texts, w.get());
+    CellBlock block{1, 20, {}};
+    for (int c = ReadCol::Enable; c <= Read_Columns[ReadCol::Mnemonic].index; ++c)
+        if (w->view(0)->columnShown(c))
+            block.columns.push_back(c);
+    ASSERT_GE(block.columns.size(), 13u);
+    series.setBlock(w->grid(0), block);
+    series.show();
+    QApplication::processEvents();
+    auto* area = series.findChild<QScrollArea*>(QStringLiteral("SB_Steps"));
+    ASSERT_NE(area, nullptr);
+    const auto step = [&series](int column) {
+        return series.findChild<QComboBox*>(QStringLiteral("CB_Step_%1").arg(column));
+    };
+    for (const int c : block.columns) {
+        QComboBox* list = step(c);
+        ASSERT_NE(list, nullptr) << c;
+        const QRect seen(list->mapTo(area->viewport(), QPoint(0, 0)), list->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(seen)) << "column " << c << " is out of sight";
+    }
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    // OK has the focus, so Enter takes the proposal and no list takes the wheel.
+    EXPECT_EQ(series.focusWidget(), series.findChild<QPushButton*>(QStringLiteral("Btn_OK")));
+
+    // Made smaller, the lines scroll under the wheel; the steps stay as proposed.
+    series.resize(series.width(), 220);
+    QApplication::processEvents();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    std::vector<QString> proposed;
+    for (const int c : block.columns)
+        proposed.push_back(step(c)->currentText());
+    for (const int c : {ReadCol::PollTime, ReadCol::Address, ReadCol::Enable}) {
+        QComboBox* list = step(c);
+        const int before = area->verticalScrollBar()->value();
+        turn_wheel(list, {5, 5}, before == 0 ? -120 : 120);
+        EXPECT_NE(area->verticalScrollBar()->value(), before) << c;
+    }
+    for (std::size_t i = 0; i < block.columns.size(); ++i)
+        EXPECT_EQ(step(block.columns[i])->currentText(), proposed[i]) << block.columns[i];
 }
 
 TEST_F(TableEditingTest, FindAndReplace) {

@@ -676,5 +676,19 @@ TEST_F(TopicWindow, DoubleClickOnACheckBoxLeavesItAsItWas) {
     }
 }
 
+// Shift+click and Ctrl+click on the check boxes select them and tick nothing (the subscribe
+// table shows no check box).
+TEST_F(TopicWindow, AClickWithShiftOrCtrlOnlySelects) {
+    for (const int m : {0, 1}) {
+        SCOPED_TRACE(m);
+        mode(m);
+        write(state.File_MQTT_Set_Topic,
+              topics_document({publish_row("a"), publish_row("b"), publish_row("c")}, {}));
+        auto w = open();
+        expect_modifier_clicks_only_select(*w, 0, {1, PubCol::Retained}, {2, PubCol::Retained},
+                                           {3, PubCol::Retained});
+    }
+}
+
 } // namespace
 } // namespace kt::test

@@ -128,17 +128,50 @@ protected:
         QApplication::sendEvent(target, &press);
     }
 
-    static void mouse(QWidget* target, QEvent::Type type, QPoint at) {
+    static void mouse(QWidget* target, QEvent::Type type, QPoint at,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
         QApplication::sendEvent(target, &e);
     }
 
-    /// A click on a cell of a grid, as the mouse gives it.
-    static void click_cell(TableGrid* grid, int row, int column) {
+    /// A click on a cell of a grid, as the mouse gives it, with the keys held in `modifiers`.
+    static void click_cell(TableGrid* grid, int row, int column,
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const QPoint at = grid->visualRect(grid->gridModel()->cellIndex(row, column)).center();
-        mouse(grid->viewport(), QEvent::MouseButtonPress, at);
-        mouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        mouse(grid->viewport(), QEvent::MouseButtonPress, at, modifiers);
+        mouse(grid->viewport(), QEvent::MouseButtonRelease, at, modifiers);
+    }
+
+    /// Shift+click and Ctrl+click on check-box cells only select: `first` (current) and a
+    /// Shift+click on `last` select the cells between them; a Ctrl+click on `added` adds it.
+    /// The cells' texts stay as they were, and a plain click still toggles.
+    static void expect_modifier_clicks_only_select(TableWindow& w, int page, CellPos first, CellPos last,
+                                                   CellPos added) {
+        TableGrid* grid = w.view(page);
+        const auto text = [&](CellPos c) { return cell(w, page, c.row, c.column); };
+        const auto selected = [&](CellPos c) {
+            return grid->selectionModel()->isSelected(grid->gridModel()->cellIndex(c.row, c.column));
+        };
+        const std::string before_first = text(first), before_last = text(last), before_added = text(added);
+        grid->setCurrentCell(first);
+        click_cell(grid, last.row, last.column, Qt::ShiftModifier);
+        EXPECT_EQ(text(last), before_last) << "Shift+click";
+        EXPECT_EQ(text(first), before_first);
+        EXPECT_TRUE(selected(first));
+        EXPECT_TRUE(selected(last));
+        for (int row = first.row; row <= last.row; ++row)
+            EXPECT_TRUE(selected({row, first.column})) << row;
+        click_cell(grid, added.row, added.column, Qt::ControlModifier);
+        EXPECT_EQ(text(added), before_added) << "Ctrl+click";
+        EXPECT_TRUE(selected(added));
+        EXPECT_TRUE(selected(last)) << "Ctrl+click adds to the selection";
+        // Ctrl+click on a selected cell takes it out of the selection.
+        click_cell(grid, added.row, added.column, Qt::ControlModifier);
+        EXPECT_EQ(text(added), before_added);
+        EXPECT_FALSE(selected(added));
+        click_cell(grid, added.row, added.column);
+        EXPECT_NE(text(added), before_added) << "a plain click toggles";
     }
 
     /// The point of a row's number in the row header, and a click on it.

@@ -82,14 +82,14 @@ public:
     }
     int protocol() const override { return broker_->protocol; }
     void onMessage(MessageHandler handler) override { handler_ = std::move(handler); }
-    std::vector<MqttSubscription> subscribe(const std::vector<std::string>& filters, int, const ProbeControl&,
-                                            std::chrono::milliseconds) override {
+    std::vector<MqttSubscription> subscribe(const std::vector<std::string>& filters, int qos,
+                                            const ProbeControl&, std::chrono::milliseconds) override {
         std::vector<MqttSubscription> subs;
         std::lock_guard<std::mutex> hold(broker_->lock);
         for (const std::string& f : filters) {
             const bool refused =
                 std::find(broker_->refused.begin(), broker_->refused.end(), f) != broker_->refused.end();
-            subs.push_back({f, !refused, refused ? "the broker refused it" : "", 0});
+            subs.push_back({f, !refused, refused ? "the broker refused it" : "", 0, refused ? 0 : qos});
             broker_->subscribed.push_back(f);
         }
         return subs;

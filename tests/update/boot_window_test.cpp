@@ -41,8 +41,18 @@ struct BootWindow : ::testing::Test {
     void SetUp() override {
         state.set_program_folder(dir.path());
         state.Path_Conf = state.Path_Projects / "Plant";
-        fs::create_directories(state.Path_Conf / "bin");
+        place_files();
     }
+    /// The firmware in the master folder and the compiled banks in the project: what every
+    /// hand-off needs.
+    void place_files() {
+        fs::create_directories(state.Path_Master);
+        fs::create_directories(state.Path_Conf / "bin");
+        ASSERT_TRUE(write_file_atomic(firmware(), "firmware").ok());
+        for (const char* bank : {"bank1.bin", "bank2.bin"})
+            ASSERT_TRUE(write_file_atomic(state.Path_Conf / "bin" / bank, bank).ok());
+    }
+    fs::path firmware() const { return state.Path_Master / "Sim40551.sim"; }
     void open(Program_Start start) {
         window = std::make_unique<TFBoot>(state, texts, fake.platform(), std::move(start));
         window->setClock([this] { return fake.clock.now; });
@@ -292,7 +302,7 @@ TEST_F(BootWindow, AnInstalledProgramHandsOverInItsDataFolder) {
     fs::create_directories(program);
     state.set_folders(program, data);
     state.Path_Conf = state.Path_Projects / "Plant";
-    fs::create_directories(state.Path_Conf / "bin");
+    place_files();
     fake.echo.otherwise = Reply{24};
     open();
     type_address({"10", "0", "0", "7"});
@@ -364,8 +374,83 @@ TEST_F(BootWindow, EveryHandOffIsRecorded) {
     const UpdateRecord& both = (*log)[1];
     EXPECT_EQ(both.option, "Firmware + Configuration");
     EXPECT_FALSE(both.read_back);
-    EXPECT_EQ(both.sha256[0], Missing_File_Hash) << "there is no firmware file in the master folder";
+    EXPECT_EQ(both.sha256[0], sha256_hex("firmware"));
     EXPECT_FALSE(both.updater_started);
+}
+
+// The updater is never sent off with a file that is not there. Without the firmware the window
+// names it and offers the configuration alone, No being the default; a missing bank stops it.
+TEST_F(BootWindow, AMissingFileIsNamedBeforeTheUpdaterStarts) {
+    fs::remove(firmware());
+    fake.echo.otherwise = Reply{24};
+    open();
+    type_address({"10", "0", "0", "7"});
+    const std::string firmware_path = firmware().string();
+    const auto hand_off = [&](int option, std::optional<MessageBoxes::Answer> answer) {
+        fake.boxes_shown.clear();
+        fake.started.clear();
+        fs::remove(document());
+        if (answer)
+            fake.answers.push_back(*answer);
+        child<QComboBox>("CB_Update_Options")->setCurrentIndex(option);
+        child<QPushButton>("Btn_Update")->click();
+    };
+    const auto records = [&] {
+        const Result<std::vector<UpdateRecord>> log = load_update_log(state.Path_Conf);
+        EXPECT_TRUE(log.ok());
+        return log.ok() ? *log : std::vector<UpdateRecord>{};
+    };
+
+    // Firmware + Configuration, the question answered No (as Enter or Escape does).
+    hand_off(0, MessageBoxes::Answer::No);
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::YesNoDefaultNo);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QString::fromStdString(firmware_path)))
+        << fake.boxes_shown[0].text.toStdString();
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QStringLiteral("configuration alone")));
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_FALSE(fs::exists(document()));
+    EXPECT_TRUE(records().empty()) << "nothing was handed over";
+
+    // Answered Yes: the banks alone go, and the record says so.
+    hand_off(0, MessageBoxes::Answer::Yes);
+    ASSERT_EQ(fake.started.size(), 1u);
+    EXPECT_EQ(*read_file(document(), Any_Size),
+              Compile_XML_Parameter_New_Boot(
+                  {"10.0.0.7", Update_Option::Configuration, true, state.Path_Master, state.Path_Conf}));
+    EXPECT_EQ(read_file(document(), Any_Size)->find("Sim40551.sim"), std::string::npos);
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].option, "Configuration");
+    EXPECT_EQ(records()[0].sha256,
+              (std::array<std::string, 3>{"", sha256_hex("bank1.bin"), sha256_hex("bank2.bin")}));
+    EXPECT_EQ(state.Update_Option, 0) << "the list keeps what the user chose";
+
+    // Firmware alone: there is nothing to offer instead.
+    hand_off(1, std::nullopt);
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(fake.boxes_shown[0].text.contains(QString::fromStdString(firmware_path)));
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_FALSE(fs::exists(document()));
+
+    // A bank file that went away after the compile.
+    ASSERT_TRUE(write_file_atomic(firmware(), "firmware").ok());
+    fs::remove(state.Path_Conf / "bin" / "bank2.bin");
+    for (const int option : {0, 2}) {
+        hand_off(option, std::nullopt);
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << option;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+        EXPECT_TRUE(fake.boxes_shown[0].text.contains(
+            QString::fromStdString((state.Path_Conf / "bin" / "bank2.bin").string())))
+            << fake.boxes_shown[0].text.toStdString();
+        EXPECT_TRUE(fake.started.empty());
+        EXPECT_FALSE(fs::exists(document()));
+    }
+    // The firmware alone still goes.
+    hand_off(1, std::nullopt);
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(fake.started.size(), 1u);
+    EXPECT_EQ(records().size(), 2u);
 }
 
 // "Acceptance report..." stands in the button bar only after a hand-off that sent the

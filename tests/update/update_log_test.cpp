@@ -282,5 +282,41 @@ TEST(HistoryCommand, TheLastConfigurationOfADevice) {
     EXPECT_EQ(history({(p.dir.path() / "none").string()}).code, Exit_Failed);
 }
 
+// With --json the finding of a device that lacks the project's configuration is the line that is
+// printed without it, word for word.
+TEST(HistoryCommand, TheJsonFindingIsThePrintedLine) {
+    CompiledProject p;
+    ASSERT_TRUE(
+        append_update_record(p.dir.path(), record("192.168.2.205", p.bank_hash(1), sha256_hex("old"))).ok());
+    struct Case {
+        const char* name;
+        const char* device;
+        std::string documents; ///< ParGen.xml, when it is changed
+        std::string line;      ///< the printed line that is the finding
+    };
+    const std::vector<Case> cases = {
+        {"never handed over", "10.0.0.10", "",
+         "No configuration of this project has been handed to the updater for 10.0.0.10."},
+        {"an older configuration", "192.168.2.205", "",
+         "A compile of the project's documents now: bank2.bin differs from what was handed over: the device "
+         "does not have the project's current configuration"},
+        {"a compile that fails", "192.168.2.205", "<Par_Gen><NTP_Poll_Time>x",
+         "A compile of the project's documents now: fails: "},
+    };
+    for (const Case& c : cases) {
+        if (!c.documents.empty())
+            put(p.dir.path() / ParGen_File, c.documents);
+        const ToolRun printed = history({p.folder(), "--device", c.device});
+        const ToolRun json = history({p.folder(), "--device", c.device, "--json"});
+        EXPECT_EQ(printed.code, Exit_Failed) << c.name;
+        EXPECT_EQ(json.code, Exit_Failed) << c.name;
+        const Json doc = Json::parse(json.out);
+        ASSERT_EQ(doc["findings"].size(), 1u) << c.name << ": " << json.out;
+        const std::string message = doc["findings"][0]["message"];
+        EXPECT_EQ(message.rfind(c.line, 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(printed.out.find(message + "\n"), std::string::npos) << c.name << ": " << printed.out;
+    }
+}
+
 } // namespace
 } // namespace kt

@@ -109,7 +109,7 @@ TEST_F(WatchBroker, StatesSummaryAndLog) {
         std::string holds;              ///< and text it holds
     };
     const std::vector<Case> cases = {
-        {"live, late, silent, waiting, refused and unexpected",
+        {"live, late, silent, no change seen, refused and unexpected",
          1,
          async_topics,
          {},
@@ -120,15 +120,17 @@ TEST_F(WatchBroker, StatesSummaryAndLog) {
          Exit_Failed,
          {"connected in ", "not subscribed to \"plant/secret/a\": the broker refused it: not authorised",
           "watching 4 topics of the project for 1 s...", "[", "Row  State", "1    live", "2    late",
-          "3    silent", "4    waiting", "5    not subscribed", "watched 1.",
+          "3    silent", "4    no change seen", "5    not subscribed", "watched 1.",
           "  late: row 2 \"m-plant/late\" plant/late: last message ",
           "  silent: row 3 \"m-plant/silent\" plant/silent: no message (expected every 100 ms: its timer "
           "(OnTimer, Time 100 ms))",
-          "  waiting: row 4 \"m-plant/change\" plant/change: no message yet (sent only on a change)",
+          "  no change seen: row 4 \"m-plant/change\" plant/change: no message (sent only on a change), "
+          "which is "
+          "no fault",
           "  not subscribed: row 5 \"m-plant/secret/a\" plant/secret/a: its filter \"plant/secret/a\" was "
           "not subscribed: the broker refused it: not authorised",
           "not in the project: ", "  plant/extra: ", "the log of "},
-         " s: 1 of 5 topics live (1 late, 1 silent, 1 waiting, 1 not subscribed); "},
+         " s: 1 of 5 topics live (1 late, 1 silent, 1 not subscribed, 1 no change seen); "},
         {"working mode 0, a topic with keywords",
          0,
          topics_doc({sync_row}, {}),
@@ -234,7 +236,7 @@ TEST_F(WatchBroker, SendATestValue) {
     const auto dir =
         project(1,
                 topics_doc({}, {subscribe_row("plant/cmd", "0", "2", R"({"set":$VALUE$})"),
-                                subscribe_row("plant/other", "10", "2")}),
+                                with(subscribe_row("plant/other", "10", "2"), {{"DataType", "SInt"}})}),
                 access_doc({}, {modbus_rule(server.port(), "Holding Register", "3", "1", "100", "0")}));
     StandInGateway gateway(broker->port(Plain), {}, {{"plant/cmd", server.port(), 3}});
     const std::string at = "127.0.0.1:" + std::to_string(server.port());
@@ -325,7 +327,8 @@ TEST_F(WatchBroker, SendATestValue) {
 TEST(SendCommand, RefusesWhatCannotBeSent) {
     ProjectDir project({.pargen = watch_pargen(1, 1883),
                         .topics = topics_doc({}, {subscribe_row("plant/cmd", "0", "2", "ON"),
-                                                  subscribe_row("plant/+/cmd", "2", "2")})});
+                                                  subscribe_row("plant/+/cmd", "2", "2"),
+                                                  subscribe_row("plant/set", "4", "2")})});
     ProjectDir sync(
         {.pargen = watch_pargen(0, 1883),
          .topics = topics_doc({}, {subscribe_row("plant/a", "0", "2"), subscribe_row("plant/b", "0", "2")})});
@@ -335,7 +338,7 @@ TEST(SendCommand, RefusesWhatCannotBeSent) {
         int code;
         const char* err;
     } cases[] = {
-        {{dir, "--row", "3", "1", "--yes"}, Exit_Failed, "the subscribe table has no row 3 (it has 2)"},
+        {{dir, "--row", "4", "1", "--yes"}, Exit_Failed, "the subscribe table has no row 4 (it has 3)"},
         {{dir, "--row", "1", "1", "--yes"},
          Exit_Failed,
          "has no $VALUE$ and no @ marker: nothing in it takes a value"},
@@ -345,6 +348,13 @@ TEST(SendCommand, RefusesWhatCannotBeSent) {
         {{sync.dir().string(), "--row", "2", "1", "--yes"},
          Exit_Failed,
          "the gateway does not subscribe row 2: in working mode 0 it subscribes only the first row"},
+        // A value the row's data type cannot carry: row 3 takes an Int of 2 bytes.
+        {{dir, "--row", "3", "abc", "--yes"},
+         Exit_Failed,
+         "\"abc\" is not a whole number: row 3 takes an Int of 2 bytes, a whole number from 0 to 65535"},
+        {{dir, "--row", "3", "", "--yes"}, Exit_Failed, "the value is empty: row 3 takes an Int of 2 bytes"},
+        {{dir, "--row", "3", "65536", "--yes"}, Exit_Failed, "\"65536\" is out of range: row 3 takes an Int"},
+        {{sync.dir().string(), "--row", "1", "", "--yes"}, Exit_Failed, "the value is empty"},
         {{dir, "--row", "1"}, Exit_Usage, "usage: kt40551 send"},
         {{dir, "1", "--row", "0"}, Exit_Usage, "--row takes a row"},
         {{dir, "--row", "1", "1", "2"}, Exit_Usage, "usage: kt40551 send"},

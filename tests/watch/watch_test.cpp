@@ -55,7 +55,8 @@ std::string states(const Watch& w, Clock::time_point now) {
 
 // A row is waiting until its first message, silent when none came within three expected
 // intervals of the start, live while they come, late after three intervals without one; a row
-// sent only on a change is never late.
+// sent only on a change has no interval: "no change seen" until its first message, never late or
+// silent. The watch fails only on what is late, silent or not subscribed.
 TEST_F(WatchFixture, StatesFollowTheMessagesAndTheExpectedIntervals) {
     Watch w(plan, t0);
     w.subscribed(answers(4), 4);
@@ -66,16 +67,16 @@ TEST_F(WatchFixture, StatesFollowTheMessagesAndTheExpectedIntervals) {
         std::vector<std::string> changes; ///< the lines' endings
     };
     const std::vector<Step> steps = {
-        {0, nullptr, "waiting,waiting,waiting,not subscribed", {}},
-        {300, nullptr, "waiting,waiting,waiting,not subscribed", {}},
+        {0, nullptr, "waiting,no change seen,waiting,not subscribed", {}},
+        {300, nullptr, "waiting,no change seen,waiting,not subscribed", {}},
         {301,
          nullptr,
-         "silent,waiting,waiting,not subscribed",
+         "silent,no change seen,waiting,not subscribed",
          {"row 1 \"m-p/timer\" p/timer: silent (no message in 0.3 s; expected every 100 ms: its timer "
           "(OnTimer, Time 100 ms))"}},
         {350,
          "p/timer",
-         "live,waiting,waiting,not subscribed",
+         "live,no change seen,waiting,not subscribed",
          {"row 1 \"m-p/timer\" p/timer: live (first message)"}},
         {360, "p/change", "live,live,waiting,not subscribed", {"p/change: live (first message)"}},
         {400, "p/7/v", "live,live,live,not subscribed", {"p/$SOURCE$/v: live (first message)"}},
@@ -102,7 +103,30 @@ TEST_F(WatchFixture, StatesFollowTheMessagesAndTheExpectedIntervals) {
     const WatchSummary summary = w.summary(t0 + milliseconds{60000});
     EXPECT_EQ(summary.counted, 4u);
     EXPECT_EQ(summary.live, 1u);
+    EXPECT_EQ(summary.failing(), 3u);
     EXPECT_FALSE(summary.ok());
+
+    // Nothing late or silent: a row still waiting and one with no change seen pass, and the
+    // summary says how long to watch to judge the waiting one.
+    Watch quiet(plan, t0);
+    quiet.subscribed(answers(4, "p/+"), 4);
+    quiet.message(message("p/timer", "1"), t0 + milliseconds{50});
+    const WatchSummary early = quiet.summary(t0 + milliseconds{100});
+    EXPECT_EQ(states(quiet, t0 + milliseconds{100}), "live,no change seen,waiting,not subscribed");
+    EXPECT_EQ(early.failing(), 1u); // the row no one can publish on
+    const std::vector<std::string> lines = summary_lines(early);
+    EXPECT_EQ(lines.front(),
+              "watched 0.1 s: 1 of 4 topics live (1 waiting, 1 not subscribed, 1 no change seen); 1 message");
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "  no change seen: row 2 \"m-p/change\" p/change: no message (sent only on a change), "
+                  "which is no fault"),
+        lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(),
+              "note: 1 topic is still waiting, which the watch does not count as a fault; watch "
+              "for 600 ms (three of the longest expected interval among them) to tell live from "
+              "silent");
 }
 
 // Under MQTT 5 a message comes once for every subscription it matches: only the copy of the first
@@ -141,7 +165,7 @@ TEST_F(WatchFixture, RetainedMessagesFromBeforeDoNotCount) {
     w.message(message("p/gone", "x", {}, true), t0);
     w.update(t0 + milliseconds{10});
     WatchRowStatus row = w.row_status(1, t0 + milliseconds{10});
-    EXPECT_EQ(row.state, WatchState::Waiting);
+    EXPECT_EQ(row.state, WatchState::NoChangeSeen);
     EXPECT_EQ(row.messages, 0u);
     EXPECT_TRUE(row.retained_only);
     EXPECT_EQ(row.last_payload, "old");
@@ -149,9 +173,76 @@ TEST_F(WatchFixture, RetainedMessagesFromBeforeDoNotCount) {
     row = w.row_status(1, t0 + milliseconds{30});
     EXPECT_EQ(row.state, WatchState::Live);
     EXPECT_FALSE(row.retained_only);
-    const WatchSummary s = w.summary(t0 + milliseconds{30});
+    w.message(message("p/gone", "y"), t0 + milliseconds{40});
+    w.message(message("p/gone", "z", {}, true), t0 + milliseconds{50});
+    const WatchSummary s = w.summary(t0 + milliseconds{60});
+    EXPECT_EQ(s.messages, 1u);
     ASSERT_EQ(s.unexpected.size(), 1u);
-    EXPECT_EQ(s.unexpected[0].retained, 1u);
+    EXPECT_EQ(s.unexpected[0].messages, 1u);
+    EXPECT_EQ(s.unexpected[0].retained, 2u);
+    EXPECT_EQ(s.unexpected[0].last_payload, "y");
+    EXPECT_FALSE(s.unexpected[0].retained_only);
+    const std::vector<std::string> lines = summary_lines(s);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "not in the project: 1 message (and 2 retained from before the watch) on 1 topic "
+                        "that no row expects"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
+// What is sent to the gateway on one of its subscribe topics belongs to the project: it is that
+// row's message, counted by the same rule (a retained one from before is not), never "not in the
+// project". A subscribe topic under none of the publish topics' first levels is subscribed too.
+TEST(WatchSubscribeRows, WhatIsSentToTheGatewayCountsForItsRow) {
+    ProjectDir project(
+        {.pargen = watch_pargen(1, 1883),
+         .topics = topics_doc({publish_row("p/timer", "Y", "100")},
+                              {subscribe_row("p/set", "0", "2"), subscribe_row("cmd/+/go", "2", "2"),
+                               subscribe_row("p/timer", "4", "2")})});
+    Result<WatchPlan> plan = load_watch_plan(project.dir());
+    ASSERT_TRUE(plan) << plan.error().message;
+    EXPECT_EQ(plan->filters, (std::vector<std::string>{"p/timer", "p/#", "cmd/+/go"}));
+    EXPECT_EQ(plan->level_filters, 2u);
+    const auto t0 = std::chrono::steady_clock::now();
+    Watch w(*plan, t0);
+    std::vector<MqttSubscription> granted;
+    for (const std::string& f : plan->filters)
+        granted.push_back({f, true, "", 0, 2});
+    w.subscribed(granted, 4);
+    struct Arrived {
+        const char* topic;
+        bool retained;
+        std::vector<int> publish_rows, subscribe_rows;
+    };
+    const std::vector<Arrived> arrivals = {
+        {"p/set", false, {}, {1}},   {"cmd/7/go", true, {}, {2}}, {"cmd/7/go", false, {}, {2}},
+        {"p/timer", false, {1}, {}}, // a publish row's, though the gateway subscribes it too
+        {"p/other", false, {}, {}},
+    };
+    for (const Arrived& a : arrivals) {
+        const Watch::Arrival got = w.message(MqttMessage{a.topic, "v", 0, a.retained, {}}, t0);
+        std::vector<int> publish_rows, subscribe_rows;
+        for (std::size_t i : got.rows)
+            publish_rows.push_back(plan->rows[i].row);
+        for (std::size_t i : got.subscribe_rows)
+            subscribe_rows.push_back(plan->subscribe[i].row);
+        EXPECT_EQ(publish_rows, a.publish_rows) << a.topic;
+        EXPECT_EQ(subscribe_rows, a.subscribe_rows) << a.topic;
+    }
+    const WatchSummary s = w.summary(t0 + milliseconds{10});
+    ASSERT_EQ(s.to_gateway.size(), 2u);
+    EXPECT_EQ(s.to_gateway[0].row, 1);
+    EXPECT_EQ(s.to_gateway[0].messages, 1u);
+    EXPECT_EQ(s.to_gateway[1].row, 2);
+    EXPECT_EQ(s.to_gateway[1].messages, 1u);
+    EXPECT_EQ(s.to_gateway[1].retained, 1u);
+    ASSERT_EQ(s.unexpected.size(), 1u);
+    EXPECT_EQ(s.unexpected[0].topic, "p/other");
+    const std::vector<std::string> lines = summary_lines(s);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "sent to the gateway on subscribe row 1 \"s-p/set\" p/set: 1 message, last \"v\""),
+              lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 // The summary names each row that is not live and why, what arrived that no row expects and a
@@ -184,8 +275,8 @@ TEST_F(WatchFixture, SummaryNamesWhatIsNotLive) {
     EXPECT_EQ(keyword_row.keywords[0].value, "12.5");
 }
 
-// The summary as a script reads it: each row that must be live and is not is a finding with its
-// place and the summary's line, the lost connection one without a place, and the rows keep their
+// The summary as a script reads it: each row that is late, silent or not subscribed is a finding
+// with its place and the summary's line, the lost connection one without a place, and the rows keep their
 // figures (null where none is known yet).
 TEST_F(WatchFixture, SummaryAsJsonNamesEveryRowThatIsNotLive) {
     Watch w(plan, t0);
@@ -198,7 +289,7 @@ TEST_F(WatchFixture, SummaryAsJsonNamesEveryRowThatIsNotLive) {
     s.refused.push_back({"p/change", "refused", true});
 
     const Json findings = watch_findings_json(s);
-    ASSERT_EQ(findings.size(), 4u) << findings.dump();
+    ASSERT_EQ(findings.size(), 3u) << findings.dump();
     EXPECT_EQ(findings[0], Json::parse(R"({"document": null, "table": null, "row": null, "column": null,
         "severity": "failure", "message": "connection lost after 0.2 s: the broker is shutting down"})"));
     std::vector<int> rows;
@@ -208,7 +299,7 @@ TEST_F(WatchFixture, SummaryAsJsonNamesEveryRowThatIsNotLive) {
         EXPECT_EQ(findings[i]["severity"], "failure");
         rows.push_back(findings[i]["row"].get<int>());
     }
-    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(rows, (std::vector<int>{2, 4})); // row 3 is still waiting, which is no finding
     EXPECT_EQ(findings[1]["message"], not_live_text(s.rows[1]));
 
     const Json j = watch_summary_json(s);
@@ -216,6 +307,7 @@ TEST_F(WatchFixture, SummaryAsJsonNamesEveryRowThatIsNotLive) {
     EXPECT_EQ(j["protocol"], 4);
     EXPECT_EQ(j["live"], 1);
     EXPECT_EQ(j["counted"], 4);
+    EXPECT_EQ(j["failing"], 2);
     EXPECT_EQ(j["failure"], "connection lost after 0.2 s: the broker is shutting down");
     EXPECT_EQ(j["rows"][0], Json::parse(R"({"row": 1, "mnemonic": "m-p/timer", "topic": "p/timer",
         "state": "live", "counted": true, "note": null, "messages": 2, "last_payload": "{\"v\":2}",
@@ -226,7 +318,8 @@ TEST_F(WatchFixture, SummaryAsJsonNamesEveryRowThatIsNotLive) {
     EXPECT_TRUE(j["rows"][2]["last_payload"].is_null());
     EXPECT_TRUE(j["rows"][2]["since_last_ms"].is_null());
     EXPECT_EQ(j["unexpected"],
-              Json::parse(R"([{"topic": "p/extra", "messages": 1, "retained": 0, "last_payload": "x"}])"));
+              Json::parse(R"([{"topic": "p/extra", "messages": 1, "retained": 0, "last_payload": "x",
+                                "retained_only": false}])"));
     EXPECT_EQ(j["refused"],
               Json::parse(R"([{"filter": "p/change", "refusal": "refused", "of_rows": true}])"));
 }

@@ -8,6 +8,9 @@
 #include "watch/watch_table_model.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -66,7 +69,7 @@ TEST_F(WatchWindow, ShowsTheTopicsLiveAndCloseEndsTheConnection) {
     }
     ASSERT_TRUE(wait_for([&] { return state(*w, 2) == "silent"; }));
     EXPECT_EQ(state(*w, 1), "live");
-    EXPECT_EQ(state(*w, 3), "waiting");
+    EXPECT_EQ(state(*w, 3), "no change seen");
     WatchTableModel* m = w->model();
     ASSERT_EQ(m->rowCount(), 4);
     EXPECT_EQ(m->data(m->index(3, WatchTableModel::State), Qt::DisplayRole).toString(), "not in the project");
@@ -105,6 +108,31 @@ TEST_F(WatchWindow, ShowsTheTopicsLiveAndCloseEndsTheConnection) {
     EXPECT_FALSE(w->running());
     EXPECT_TRUE(broker.publications().empty());           // the watch never publishes
     EXPECT_TRUE(wait_for([&] { return open.isNull(); })); // the window goes with its connection
+}
+
+// A value the row's data type cannot carry is refused with the reason before anything is asked
+// or sent: the row takes an Int of 2 bytes.
+TEST_F(WatchWindow, RefusesAValueTheDataTypeCannotCarry) {
+    FakeBroker& broker = *fake.probes.broker;
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.anyConnected(); }));
+    w->subscribeTable()->setCurrentCell(0, 0);
+    for (const char* value : {"abc", "", "70000", "-1"}) {
+        fake.boxes_shown.clear();
+        w->valueBox()->setText(QString::fromUtf8(value));
+        EXPECT_FALSE(w->sendTestValue(w->currentSubscribeRow())) << value;
+        ASSERT_EQ(fake.boxes_shown.size(), 1u) << value;
+        EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error) << value;
+        EXPECT_TRUE(fake.boxes_shown[0].text.endsWith(
+            "row 1 takes an Int of 2 bytes, a whole number from 0 to 65535"))
+            << fake.boxes_shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(broker.publications().empty());
+    EXPECT_FALSE(w->sending());
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
 }
 
 // A test value goes only after a question whose default is No, once, not retained, in the row's
@@ -179,6 +207,81 @@ TEST_F(WatchWindow, AcceptanceReportTakesTheWatchAsItStands) {
     EXPECT_EQ(made[0].second.rows[0].state, WatchState::Live);
     EXPECT_EQ(made[0].second.rows[0].last_payload, "7");
     EXPECT_TRUE(w->running());
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
+}
+
+// The filter follows the lines as they change, on both pages: a line that becomes live while the
+// filter says "live" appears; the subscribe page shows only its lines that hold the text.
+TEST_F(WatchWindow, TheFilterFollowsTheStatesOnBothPages) {
+    FakeBroker& broker = *fake.probes.broker;
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.subscribedFilters().size() == 4; }));
+    QSortFilterProxyModel* p = w->proxy();
+    w->filterBox()->setText("live"); // the topic "plant/live"
+    EXPECT_EQ(p->rowCount(), 1);
+    broker.push("plant/change", "1");
+    ASSERT_TRUE(wait_for([&] { return p->rowCount() == 2; }));
+    EXPECT_EQ(state(*w, 3), "live");
+    QTableWidget* subscribe = w->subscribeTable();
+    EXPECT_TRUE(subscribe->isRowHidden(0));
+    w->filterBox()->setText("CMD");
+    EXPECT_FALSE(subscribe->isRowHidden(0));
+    EXPECT_EQ(p->rowCount(), 0);
+    w->filterBox()->clear();
+    EXPECT_FALSE(subscribe->isRowHidden(0));
+    EXPECT_EQ(p->rowCount(), 3);
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
+}
+
+// What is sent to the gateway on a subscribe topic (a test value of the configurator, another
+// client's command) belongs to the project: it is that subscribe row's message, not a topic "not
+// in the project"; a retained one from before the watch is shown but not counted.
+TEST_F(WatchWindow, WhatIsSentToTheGatewayIsItsSubscribeRowsMessage) {
+    FakeBroker& broker = *fake.probes.broker;
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return broker.subscribedFilters().size() == 4; }));
+    QTableWidget* subscribe = w->subscribeTable();
+    const int messages = 4, payload = 5;
+    EXPECT_EQ(subscribe->item(0, messages)->text(), "0");
+    broker.push("plant/cmd", R"({"set":42})");
+    ASSERT_TRUE(wait_for([&] { return subscribe->item(0, messages)->text() == "1"; }));
+    EXPECT_EQ(subscribe->item(0, payload)->text(), R"({"set":42})");
+    EXPECT_EQ(w->model()->rowCount(), 3); // no line "not in the project"
+    const QPointer<TFWatch> open(w);
+    w->closeButton()->click();
+    EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
+}
+
+// Tab and Ctrl+Tab leave the tables for the next control instead of walking their cells or
+// turning the page; every header is read whole, also in bold when a line is selected.
+TEST_F(WatchWindow, TabLeavesTheTablesAndHeadersAreWhole) {
+    TFWatch* w = open_watch(nullptr, dir.dir(), fake.platform());
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    QTableView* table = w->table();
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        table->setFocus();
+        ASSERT_TRUE(wait_for([&] { return table->hasFocus(); }));
+        table->selectRow(0);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, modifiers);
+        QApplication::sendEvent(table, &tab);
+        EXPECT_FALSE(table->hasFocus()) << "modifiers " << modifiers.toInt();
+        EXPECT_TRUE(table->isVisible()) << "the page was turned";
+    }
+    QFont bold = table->horizontalHeader()->font();
+    bold.setBold(true);
+    for (int c = 0; c < WatchTableModel::Count; ++c) {
+        const QString header = w->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_GE(table->columnWidth(c), QFontMetrics(bold).horizontalAdvance(header))
+            << header.toStdString();
+    }
     const QPointer<TFWatch> open(w);
     w->closeButton()->click();
     EXPECT_TRUE(wait_for([&] { return open.isNull(); }));
