@@ -207,7 +207,8 @@ void make_rows(DevicePlan& plan) {
         row[PubCol::OnCMD] = "N";
         row[PubCol::OnTimer] = yes(arrays && c.timer_ms > 0);
         row[PubCol::Time] = arrays && c.timer_ms > 0 ? std::to_string(c.timer_ms) : std::string();
-        row[PubCol::Mnemonic] = v.name;
+        // The topic carries the name; the mnemonic keeps the list's description where it gives one.
+        row[PubCol::Mnemonic] = v.description.empty() ? v.name : v.description;
         plan.publish.push_back(std::move(row));
         if (p.set_topic.empty())
             continue;

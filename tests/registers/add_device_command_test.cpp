@@ -107,6 +107,9 @@ TEST(AddDeviceCommand, AddedProjectPassesTheCheckAndCompiles) {
         << access;
     const std::string topics = f.read("MQTT_Set_Topic.xml");
     EXPECT_NE(topics.find("Topic=\"plant/em3/Energy\""), std::string::npos) << topics;
+    // The list's description becomes the topic's mnemonic, where there is one.
+    EXPECT_NE(topics.find("Mnemonic=\"phase voltage\""), std::string::npos) << topics;
+    EXPECT_NE(topics.find("Mnemonic=\"Energy\""), std::string::npos) << topics;
     EXPECT_NE(topics.find("{&quot;value&quot;:$VALUE$,&quot;unit&quot;:&quot;Wh&quot;"), std::string::npos)
         << topics;
 
