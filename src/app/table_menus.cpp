@@ -18,8 +18,8 @@ void add_table_menus(TFMQTT_Set_Topic& topics, TFModbus_TCP_Master_Set_Access& a
     add_watch_actions(topics);
     add_exchange_actions(access);
     add_device_actions(access);
-    add_data_map_actions(access);
     add_arrange_actions(access);
+    add_data_map_actions(access);
     add_test_read_actions(access);
 }
 

@@ -255,6 +255,10 @@ void AddDeviceDialog::showPlan() {
         for (const PreviewRow& r : preview_rows(*plan_))
             rows.push_back({qs(table_desc(r.table).element), QString::number(r.row), qs(r.name), qs(r.what),
                             qs(r.bytes), qs(r.source)});
+        notes
+            << tr("OK adds the rows of this window's tables as one step, which Undo takes back; the rows of "
+                  "the other table window's document are written with this window's OK.")
+            << QString();
         notes << tr("Assumptions:");
         for (const std::string& a : plan_->assumptions)
             notes << QStringLiteral("- ") + qs(a);

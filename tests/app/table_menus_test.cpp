@@ -36,10 +36,10 @@ TEST_F(TableMenus, EveryGridHasTheContextMenu) {
                      << "Import table from workbook (.xlsx)...";
             // A device's register list is added from either grid of both windows.
             expected << "Add device from register list...";
-            expected << "Data map...";
             // The data arrays are arranged from the access window, where the rules that fill them are.
             if (w == &access)
                 expected << "Arrange positions...";
+            expected << "Data map...";
             // The topics' own broker is watched from either grid of the topic window.
             if (w == &topics)
                 expected << "Watch the broker...";
