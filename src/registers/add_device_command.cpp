@@ -122,8 +122,13 @@ bool choices_of(const Arguments& a, DeviceChoices& c, RegisterListOptions& list,
                          : *n == "1" ? AddressNotation::FromOne
                                      : AddressNotation::Auto;
     }
-    if (const std::string* s = a.value("--sheet"))
+    if (const std::string* s = a.value("--sheet")) {
+        if (!is_workbook_file(*a.value("--registers"))) {
+            why = "--sheet names a sheet of a workbook (a FILE ending in .xlsx)";
+            return false;
+        }
         list.sheet = *s;
+    }
     return true;
 }
 

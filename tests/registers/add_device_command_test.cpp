@@ -161,6 +161,8 @@ TEST(AddDeviceCommand, RefusalsNameTheirReasonsAndWriteNothing) {
         {{f.dir(), "--registers", f.list_file, "--ip", "192.0.2.10", "--template", "xml"},
          "--template takes value or json"},
         {{f.dir(), "--registers", f.list_file, "--ip", "192.0.2.10", "--swap"}, "unknown option '--swap'"},
+        {{f.dir(), "--registers", f.list_file, "--ip", "192.0.2.10", "--sheet", "a"},
+         "--sheet names a sheet of a workbook"},
     };
     for (const Usage& u : usages) {
         const ToolRun run = add(u.args);
