@@ -176,6 +176,23 @@ void TableEditing::apply(int p, GridEdit edit) {
     record(p, std::move(edit));
 }
 
+std::uint64_t TableEditing::applyTogether(std::vector<std::pair<int, GridEdit>> edits) {
+    std::uint64_t first = 0;
+    for (auto& [p, edit] : edits) {
+        if (edit.empty())
+            continue;
+        w_.model(p)->toggleEdit(edit);
+        if (edit.moves_rows() || edit.changes_origins())
+            w_.rowsMoved(p);
+        const std::uint64_t serial = history_.push(p, std::move(edit), first != 0);
+        if (first == 0)
+            first = serial;
+    }
+    updateUndoActions();
+    updateFindCount();
+    return first;
+}
+
 void TableEditing::updateUndoActions() {
     QAction* undo = action("Act_Undo");
     QAction* redo = action("Act_Redo");
