@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 declare -A floor=(
     [app]=6 [cli]=6
     [report]=5
-    [project]=4 [update]=4 [watch]=4
+    [project]=4 [update]=4 [watch]=4 [registers]=4
     [exchange]=3 [data_map]=3 [image]=3
     [params]=2 [tables]=2
     [shell]=1 [net]=1

@@ -16,7 +16,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(language settings version_answer echo_reply pargen topics access topic_document access_document
         table_csv xlsx compile decode template_span update_log data_map certificate tab_text watch_message
-        test_value)
+        test_value register_list)
 fi
 
 dir="$KT_ROOT/build-fuzz"

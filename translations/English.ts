@@ -2,6 +2,28 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AddDevice</name>
+    <message>
+        <source>A device can be added only to whole tables, and a rule would be lost here: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tables cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Arrange</name>
+    <message>
+        <source>The arrays can be arranged only from whole tables, and a rule would be lost here: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tables cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GridMenu</name>
     <message>
         <source>Data map...</source>
@@ -39,6 +61,14 @@
         <source>Watch the broker...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Arrange positions...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add device from register list...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kt::AcceptanceReport</name>
@@ -68,6 +98,227 @@
     </message>
     <message>
         <source>a PDF viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::AddDeviceDialog</name>
+    <message>
+        <source>Add device from register list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add a device from its register list: read rules and topics in one step</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The value alone ($VALUE$)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A JSON object with value, unit and time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic: the classic notation (40001) when every address is written in it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>As written: protocol addresses, the first register is 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Counted from 1: register 1 is protocol address 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Publish when the value changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no timer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read only: no set topics or write rules for writable values</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Register list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Slave ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Topic prefix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Poll time (ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gap (registers)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Payload</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Addresses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Publish every (ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Topic or rule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Register lists (*.csv *.xlsx);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The register list cannot be read; nothing can be added until every row reads:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the device&apos;s register list (CSV or .xlsx) and give its address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The device cannot be added:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK adds the rows of this window&apos;s tables as one step, which Undo takes back; the rows of the other table window&apos;s document are written with this window&apos;s OK.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assumptions:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data map with the device:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::ArrangeDialog</name>
+    <message>
+        <source>Arrange positions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrange positions: no two rules fill the same bytes of the data arrays</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrange</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The arrays cannot be arranged:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Working mode 0 (synchronous) has no data arrays: nothing to arrange.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No two rules fill the same bytes: nothing to arrange.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n move(s) part the rules that fill the same bytes, each with the topics that read them. Arrange moves the rules in this window as one step; the topics are written with its OK.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data map after the moves:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No findings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -757,6 +1008,14 @@ Send this test value now? It can move a machine.</source>
     <message>
         <source>
 Rows in use: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrange positions</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

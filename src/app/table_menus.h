@@ -1,7 +1,8 @@
 #pragma once
 
 // The grids' context menus of the two table windows, filled by the capabilities above the
-// table editors: the file exchange, the data map, the watch of the broker and the test reads. Used by the
+// table editors: the file exchange, the add-device assistant, the data map and the arrangement of
+// the arrays, the watch of the broker and the test reads. Used by the
 // composition root and by the window tests that need the whole menu.
 namespace kt {
 

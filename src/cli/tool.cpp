@@ -1,6 +1,7 @@
 #include "cli/tool.h"
 
 #include "common/text.h"
+#include "data_map/arrange_command.h"
 #include "data_map/map_command.h"
 #include "exchange/exchange_command.h"
 #include "image/decode_command.h"
@@ -8,6 +9,7 @@
 #include "project/compile_command.h"
 #include "project/diff_command.h"
 #include "project/try_command.h"
+#include "registers/add_device_command.h"
 #include "report/report_command.h"
 #include "shell/product.h"
 #include "shell/texts_command.h"
@@ -45,6 +47,39 @@ constexpr Command commands[] = {
      "bank2.bin; a project that fails a check is compiled only with --force, and not at all when\n"
      "the compile itself refuses it",
      cmd_compile},
+    {"add-device",
+     "add-device PROJECT_DIR --registers FILE --ip ADDRESS [--port PORT] [--slave ID] [--prefix TOPIC] "
+     "[--poll MS] "
+     "[--gap REGISTERS] [--template value|json] [--timer MS] [--no-on-change] [--read-only] "
+     "[--addresses auto|0|1] [--sheet NAME] [--dry-run] [--json]",
+     "add a device's register list as read rules and topics\n"
+     "reads the register list FILE (CSV or .xlsx: one row per value with Name, Address, Register type,\n"
+     "Data type, Byte order, Unit, Writable, Description; doc/register_list.md) and adds the device\n"
+     "ADDRESS (port 502, slave ID 1 unless given): neighbouring registers of one type and byte order\n"
+     "become one read rule (up to 125 registers, bridging gaps of up to --gap registers, 8 unless\n"
+     "given), with Swap and Swap Word after the byte order, on free bytes of the input array; each\n"
+     "value a publish topic PREFIX/NAME (the list's file name unless --prefix) reading its bytes,\n"
+     "its payload the value alone or with --template json a JSON object with value, unit and time,\n"
+     "sent on change (not with --no-on-change) and with --timer MS every MS ms; each writable value a\n"
+     "subscribe topic .../set and a write rule (none with --read-only). In working mode 0 each value\n"
+     "gets a read rule of its own linked to its topic. Plain addresses are protocol addresses, or\n"
+     "with --addresses 1 count from 1; with auto (the default) the classic 40001 notation is taken\n"
+     "when every address is written in it. Prints every rule and topic, the requests per poll cycle,\n"
+     "the bytes of each array, every assumption and the data map's findings, then appends the rows to\n"
+     "both table documents, both or neither; with --dry-run nothing is written. A list with a row\n"
+     "that cannot be read, or that does not fit the tables or the arrays, is refused with the reasons\n"
+     "and nothing is written; with --json one JSON document instead (doc/json.md)",
+     cmd_add_device},
+    {"arrange", "arrange PROJECT_DIR [--dry-run] [--json]",
+     "lay the data arrays out again without overlaps\n"
+     "moves every enabled read rule (and subscribe topic) that fills bytes another one fills to free\n"
+     "bytes, each with the topics (and write rules) that read its bytes, keeping the order the rules\n"
+     "stand in the array; status rules that fill different bits of one byte and rules one topic\n"
+     "reads together stay together. Prints each move (row, old and new Position) and the data map's\n"
+     "findings after, then writes the moves into both table documents, both or neither; with\n"
+     "--dry-run nothing is written. A project without overlaps is left as it is; one whose arrays\n"
+     "cannot hold everything apart is refused with the reason; with --json one JSON document instead",
+     cmd_arrange},
     {"check", "check [--all] [--json] PROJECT_DIR",
      "check the documents as the editors do on OK\n"
      "prints the first failure of each document, or with --all every failure, one line each\n"
@@ -199,11 +234,16 @@ std::vector<std::string_view> forms_of(const Command& c) {
     return forms;
 }
 
+// The summaries stand in a column after the forms of this width at most; a longer form (one with
+// many options) has its summary two blanks after it, so that the list stays readable.
+constexpr std::size_t Aligned_Form_Width = 80;
+
 void print_help(std::ostream& out) {
     std::size_t width = 0;
     for (const Command& c : commands)
         for (std::string_view form : forms_of(c))
-            width = std::max(width, form.size());
+            if (form.size() <= Aligned_Form_Width)
+                width = std::max(width, form.size());
     out << "kt40551 " << SW_Version << " - " << Tool_Title << "\n\n"
         << "Usage: kt40551 COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const Command& c : commands) {
@@ -212,7 +252,8 @@ void print_help(std::ostream& out) {
         for (std::size_t i = 0; i < forms.size(); ++i) {
             out << "  kt40551 " << forms[i];
             if (i == 0)
-                out << std::string(width - forms[i].size() + 2, ' ') << first_line(c.summary);
+                out << std::string(forms[i].size() < width ? width - forms[i].size() + 2 : 2, ' ')
+                    << first_line(c.summary);
             out << "\n";
         }
     }

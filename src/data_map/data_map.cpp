@@ -1,5 +1,6 @@
 #include "data_map/data_map.h"
 
+#include "common/files.h"
 #include "common/text.h"
 #include "shell/project_layout.h"
 #include "tables/table_documents.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <system_error>
 
 namespace kt {
 
@@ -444,6 +446,25 @@ Result<AccessDocument> load_access_rules(const fs::path& path) {
     for (std::size_t i = 0; i < access->read.size() && i < access->read_links.size(); ++i)
         access->read[i][ReadCol::Topic] = std::to_string(access->read_links[i]);
     return access;
+}
+
+Result<ProjectRows> load_project_rows(const fs::path& project_dir) {
+    std::error_code ec;
+    if (!fs::is_directory(project_dir, ec))
+        return Error{"The project folder \"" + path_text(project_dir) + "\" does not exist."};
+    ProjectRows rows;
+    rows.mode = read_working_mode(project_dir / ParGen_File);
+    Result<TopicDocument> topics = load_topic_document(project_dir / MQTT_Set_Topic_File);
+    if (!topics)
+        return topics.error();
+    Result<AccessDocument> access = load_access_rules(project_dir / ModbusTCPM_SetAccess_File);
+    if (!access)
+        return access.error();
+    rows.publish = std::move(topics->publish);
+    rows.subscribe = std::move(topics->subscribe);
+    rows.read = std::move(access->read);
+    rows.write = std::move(access->write);
+    return rows;
 }
 
 Result<DataMap> load_data_map(const fs::path& project_dir) {

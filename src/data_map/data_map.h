@@ -92,6 +92,18 @@ struct MapTables {
     std::span<const Row> write;
 };
 
+/// The four tables of a project holding their rows (document values at their logical columns,
+/// the read rules' topic column holding the stored "Index_Topic"), and its working mode.
+struct ProjectRows {
+    int mode = 0;
+    std::vector<Row> publish = {};
+    std::vector<Row> subscribe = {};
+    std::vector<Row> read = {};
+    std::vector<Row> write = {};
+
+    MapTables tables() const { return {mode, publish, subscribe, read, write}; }
+};
+
 /// Builds the map: every publish and subscribe topic and every enabled Modbus rule (a rule
 /// whose "Enable" is "Y" in any letter case, as the image compiler takes it), placed as
 /// data_ranges.h sizes them, and the findings. Disabled rules and, in the synchronous mode,
@@ -113,6 +125,12 @@ std::vector<MapReach> rows_reached(const DataMap& map, MapOwner filler);
 /// Reads "ModbusTCPM_SetAccess.xml" as the map takes it: each read rule's topic column holding
 /// its stored "Index_Topic", as the compile reads it. A missing file gives no rules.
 Result<AccessDocument> load_access_rules(const std::filesystem::path& path);
+
+/// The working mode of a project folder's "ParGen.xml" and the rows of its two table documents
+/// (a document the project does not have gives no rows), the read rules' topic column holding
+/// the stored "Index_Topic" as load_access_rules gives it. An Error when the folder does not
+/// exist or a document cannot be read as its window reads it.
+Result<ProjectRows> load_project_rows(const std::filesystem::path& project_dir);
 
 /// Reads the three documents of a project folder and builds its map; fails with the reader's
 /// message when a document cannot be read.

@@ -1,6 +1,7 @@
 #include "data_map/data_map_window.h"
 
 #include "common/files.h"
+#include "data_map/window_rows.h"
 #include "shell/app_state.h"
 #include "shell/button_keys.h"
 #include "shell/qt_text.h"
@@ -292,25 +293,20 @@ CellPos map_owner_cell(MapOwner owner, int mode) {
     return {owner.row, mode == 0 ? int{SubCol::Topic} : int{SubCol::Position}};
 }
 
-// The four tables of a map as the entry reads them.
-struct MapRows {
-    int mode = 0;
-    std::vector<Row> publish, subscribe, read, write;
-};
-
-// Adds "Data map..." to both grids of a table window. `rows` joins the window's grids, as they
-// stand, with the other window's saved `document`; a document that cannot be read is reported.
-// A row of the window's own tables that is chosen in the map becomes current there.
-void add_map_entries(TableWindow& window, const char* document, std::function<Result<MapRows>()> rows) {
-    const auto show_map = [&window, document, rows] {
-        const Result<MapRows> r = within_memory("read the tables of the data map", rows);
+// Adds "Data map..." to both grids of a table window: the map of the window's grids as they
+// stand with the other window's document as this showing's changes leave it (a document that
+// cannot be read is reported, naming `document`). A row of the window's own tables that is chosen
+// in the map becomes current there.
+void add_map_entries(TableWindow& window, const char* document) {
+    const auto show_map = [&window, document] {
+        const Result<ProjectRows> r =
+            within_memory("read the tables of the data map", [&window] { return window_rows(window); });
         if (!r) {
             window.platform().boxes.error(&window, DataMapWindow::tr("The data map needs the %1: %2")
                                                        .arg(document_name(document), qs(r.error().message)));
             return;
         }
-        auto* map = new DataMapWindow(make_data_map({r->mode, r->publish, r->subscribe, r->read, r->write}),
-                                      window.platform(), window.texts(),
+        auto* map = new DataMapWindow(make_data_map(r->tables()), window.platform(), window.texts(),
                                       path_qs(window.state().Path_Conf / "Data_Map.svg"), &window);
         map->setAttribute(Qt::WA_DeleteOnClose);
         map->setRowHandler([&window, mode = r->mode](MapOwner owner) {
@@ -325,24 +321,11 @@ void add_map_entries(TableWindow& window, const char* document, std::function<Re
 } // namespace
 
 void add_data_map_actions(TFModbus_TCP_Master_Set_Access& window) {
-    add_map_entries(window, "topic document", [&window]() -> Result<MapRows> {
-        Result<TopicDocument> topics = load_topic_document(window.state().File_MQTT_Set_Topic);
-        if (!topics)
-            return topics.error();
-        const std::vector<std::string> links = publish_topic_list(topics->publish);
-        return MapRows{window.Working_Mode(), std::move(topics->publish), std::move(topics->subscribe),
-                       document_rows(window.grid(0), links), document_rows(window.grid(1), links)};
-    });
+    add_map_entries(window, "topic document");
 }
 
 void add_data_map_actions(TFMQTT_Set_Topic& window) {
-    add_map_entries(window, "access document", [&window]() -> Result<MapRows> {
-        Result<AccessDocument> access = load_access_rules(window.state().File_ModbusTCPM_SetAccess);
-        if (!access)
-            return access.error();
-        return MapRows{window.Working_Mode(), document_rows(window.grid(0), {}),
-                       document_rows(window.grid(1), {}), std::move(access->read), std::move(access->write)};
-    });
+    add_map_entries(window, "access document");
 }
 
 } // namespace kt

@@ -67,6 +67,13 @@ QStringList TFModbus_TCP_Master_Set_Access::listItems(const Column& column) cons
     case ListSource::OutputPositions:
         return output_positions_;
     case ListSource::PublishTopics:
+        if (pendingCompanion() && !pendingCompanion()->publish_topics.empty()) {
+            // The topics a change of this showing adds to the topic document can be chosen too.
+            QStringList items;
+            for (const std::string& topic : pendingCompanion()->publish_topics)
+                items << QString::fromStdString(topic);
+            return items;
+        }
         return topic_items_;
     case ListSource::Fixed:
         break;
@@ -105,12 +112,20 @@ bool TFModbus_TCP_Master_Set_Access::loadDocument() {
     return true;
 }
 
+std::span<const std::string> TFModbus_TCP_Master_Set_Access::linkedTopics() const {
+    if (const Companion* c = pendingCompanion(); c && !c->publish_topics.empty())
+        return c->publish_topics;
+    return topics_;
+}
+
 void TFModbus_TCP_Master_Set_Access::Btn_OKClick() {
     if (showFailure(check_before_saving(grid(0), grid(1))))
         return;
-    if (!saved(within_memory("save the access document", [this] {
-            return save_access_document(state_.File_ModbusTCPM_SetAccess, grid(0), grid(1), topics_);
-        })))
+    const Result<std::string> document =
+        within_memory("save the access document", [this]() -> Result<std::string> {
+            return access_document_text(grid(0), grid(1), linkedTopics());
+        });
+    if (!document ? !saved(document.error()) : !saveDocuments(state_.File_ModbusTCPM_SetAccess, *document))
         return;
     accept();
 }

@@ -31,7 +31,8 @@ public:
     int Working_Mode() const { return working_mode_; }
     /// The publish topics that read rules link to, in document order.
     const std::vector<std::string>& List_Publish_Topic() const { return topics_; }
-    std::span<const std::string> linkedTopics() const override { return topics_; }
+    /// The publish topics, with those a change of this showing adds to the topic document.
+    std::span<const std::string> linkedTopics() const override;
 
 protected:
     QStringList listItems(const Column& column) const override;

@@ -152,19 +152,43 @@ std::vector<GridEdit::Cell> GridEdit::cells() const {
     return out;
 }
 
-void EditHistory::push(int page, GridEdit edit) {
+std::uint64_t EditHistory::push(int page, GridEdit edit, bool joined) {
     if (edit.empty())
-        return;
+        return 0;
     for (const Step& s : undone_)
         bytes_ -= step_bytes(s);
     undone_.clear();
-    done_.push_back({page, std::move(edit)});
+    const std::uint64_t serial = next_serial_++;
+    done_.push_back({page, std::move(edit), joined && !done_.empty(), serial});
+    applied_.insert(serial);
     bytes_ += step_bytes(done_.back());
-    // The oldest steps make room; the newest stays whatever its size.
+    // The oldest steps make room, each with the steps joined to it; the newest stays whatever
+    // its size. A step dropped here stays applied.
     while (bytes_ > max_bytes_ && done_.size() > 1) {
         bytes_ -= step_bytes(done_.front());
         done_.pop_front();
+        while (!done_.empty() && done_.front().joined && done_.size() > 1) {
+            bytes_ -= step_bytes(done_.front());
+            done_.pop_front();
+        }
+        if (!done_.empty())
+            done_.front().joined = false;
     }
+    return serial;
+}
+
+const EditHistory::Step* EditHistory::undo(std::span<Grid* const> grids) {
+    const Step* step = shift(done_, undone_, grids);
+    while (step && step->joined)
+        step = shift(done_, undone_, grids);
+    return step;
+}
+
+const EditHistory::Step* EditHistory::redo(std::span<Grid* const> grids) {
+    const Step* step = shift(undone_, done_, grids);
+    while (step && !undone_.empty() && undone_.back().joined)
+        step = shift(undone_, done_, grids);
+    return step;
 }
 
 const EditHistory::Step* EditHistory::shift(std::deque<Step>& from, std::deque<Step>& to,
@@ -177,6 +201,10 @@ const EditHistory::Step* EditHistory::shift(std::deque<Step>& from, std::deque<S
     bytes_ -= step_bytes(step);
     step.edit.toggle(*grids[static_cast<std::size_t>(step.page)]);
     bytes_ += step_bytes(step);
+    if (&to == &done_)
+        applied_.insert(step.serial);
+    else
+        applied_.erase(step.serial);
     to.push_back(std::move(step));
     return &to.back();
 }
@@ -185,12 +213,14 @@ void EditHistory::drop_newest() {
     if (done_.empty())
         return;
     bytes_ -= step_bytes(done_.back());
+    applied_.erase(done_.back().serial);
     done_.pop_back();
 }
 
 void EditHistory::clear() {
     done_.clear();
     undone_.clear();
+    applied_.clear();
     bytes_ = 0;
 }
 

@@ -3,7 +3,9 @@
 #include "tables/grid.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,29 +89,38 @@ private:
 inline constexpr std::size_t Edit_History_Max_Bytes = std::size_t{64} << 20;
 
 /// The steps of a table window since it was shown, for undo and redo. A step belongs to one of
-/// the window's grids (its page).
+/// the window's grids (its page); steps joined to the one before them are undone and redone
+/// with it, as one step of the user that changed both grids.
 class EditHistory {
 public:
     struct Step {
         int page;
         GridEdit edit;
+        bool joined = false;      ///< undone and redone together with the step before it
+        std::uint64_t serial = 0; ///< which step this is, for applied()
     };
 
     explicit EditHistory(std::size_t max_bytes = Edit_History_Max_Bytes) : max_bytes_(max_bytes) {}
 
     /// Takes an applied edit of a page as the newest step; the steps undone before are dropped.
-    /// An empty edit is not kept.
-    void push(int page, GridEdit edit);
+    /// With `joined` the step is one with the step before it. Gives the step's serial number; an
+    /// empty edit is not kept (0).
+    std::uint64_t push(int page, GridEdit edit, bool joined = false);
+
+    /// True when the step with this serial number stands in the grids: it has not been undone (or
+    /// was done again), whether or not the history still keeps it.
+    bool applied(std::uint64_t serial) const { return applied_.count(serial) != 0; }
 
     /// The step Undo would take back, and the step Redo would apply again; nullptr for none.
     const Step* next_undo() const { return done_.empty() ? nullptr : &done_.back(); }
     const Step* next_redo() const { return undone_.empty() ? nullptr : &undone_.back(); }
 
-    /// Takes back the newest step on its page's grid (`grids` by page); the step, or nullptr
-    /// when there is none.
-    const Step* undo(std::span<Grid* const> grids) { return shift(done_, undone_, grids); }
-    /// Applies the newest undone step again; the step, or nullptr when there is none.
-    const Step* redo(std::span<Grid* const> grids) { return shift(undone_, done_, grids); }
+    /// Takes back the newest step (with the steps joined to it) on its page's grid (`grids` by
+    /// page); the step the user made first, or nullptr when there is none.
+    const Step* undo(std::span<Grid* const> grids);
+    /// Applies the newest undone step (with the steps joined to it) again; the last of them, or
+    /// nullptr when there is none.
+    const Step* redo(std::span<Grid* const> grids);
 
     /// Forgets the newest step without taking it back (its change was taken back already).
     void drop_newest();
@@ -129,6 +140,8 @@ private:
     std::size_t bytes_ = 0;
     std::deque<Step> done_;
     std::deque<Step> undone_;
+    std::uint64_t next_serial_ = 1;
+    std::set<std::uint64_t> applied_;
 };
 
 } // namespace kt

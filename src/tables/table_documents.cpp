@@ -6,7 +6,9 @@
 #include "shell/product.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
+#include <tuple>
 
 namespace kt {
 
@@ -195,6 +197,87 @@ std::string access_document_text(const Grid& read, const Grid& write, std::span<
 Status save_access_document(const fs::path& path, const Grid& read, const Grid& write,
                             std::span<const std::string> topics) {
     return write_file_atomic(path, access_document_text(read, write, topics));
+}
+
+Result<std::string> edit_table_document(const TableDesc& table, const std::string* current,
+                                        const DocumentEdit& edit) {
+    const bool topics = table.id == TableId::Publish || table.id == TableId::Subscribe;
+    const TableDesc& first = topics ? Publish_Table : Read_Table;
+    const TableDesc& second = topics ? Subscribe_Table : Write_Table;
+    const std::string made = current ? std::string()
+                             : topics
+                                 ? topic_document_text(std::span<const Row>(), std::span<const Row>(), false)
+                                 : access_document_text(std::span<const Row>(), std::span<const Row>());
+    // Comments, declarations and blanks between elements are kept, so that only what the edit
+    // names changes.
+    constexpr unsigned Whole_Document = (xml_parse_options & ~pugi::parse_ws_pcdata_single) |
+                                        pugi::parse_ws_pcdata | pugi::parse_comments |
+                                        pugi::parse_declaration | pugi::parse_pi;
+    pugi::xml_document doc;
+    if (Status s = load_xml_text(doc, current ? *current : made, first.document, Whole_Document); !s)
+        return s.error();
+    // Only a document its window can open: both tables there, every row whole.
+    if (topics) {
+        if (Result<TopicDocument> d = read_topic_document(doc); !d)
+            return d.error();
+    } else if (Result<AccessDocument> d = read_access_document(doc); !d) {
+        return d.error();
+    }
+    const pugi::xml_node root = root_element(doc);
+    // The rows first, so that a cell may name a row the edit appends.
+    write_table_rows(root.child(first.element), first, edit.append_first);
+    write_table_rows(root.child(second.element), second, edit.append_second);
+    for (const DocumentEdit::Cell& cell : edit.cells) {
+        const TableDesc& t = table_desc(cell.table);
+        pugi::xml_node row;
+        int n = 0;
+        for (pugi::xml_node child = root.child(t.element).first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element && ++n == cell.row) {
+                row = child;
+                break;
+            }
+        const char* attribute = t.columns[static_cast<std::size_t>(cell.column)].attribute;
+        if (!row || !attribute)
+            return Error{std::string(first.document) + " has no " + t.element + " row " +
+                         std::to_string(cell.row) + " to change"};
+        pugi::xml_attribute a = row.attribute(attribute);
+        if (!a)
+            a = row.append_attribute(attribute);
+        a.set_value(cell.text.c_str());
+    }
+    return xml_to_string(doc);
+}
+
+Status edit_project_documents(const fs::path& project_dir, const DocumentEdit& topic_edit,
+                              const DocumentEdit& access_edit) {
+    std::vector<std::string> texts;
+    std::vector<fs::path> paths;
+    for (const auto& [table, edit, max_bytes] :
+         {std::tuple{&Publish_Table, &topic_edit, MQTT_Set_Topic_Max_Bytes},
+          std::tuple{&Read_Table, &access_edit, ModbusTCPM_SetAccess_Max_Bytes}}) {
+        if (edit->empty())
+            continue;
+        const fs::path path = project_dir / table->document;
+        std::optional<std::string> current;
+        if (file_exists(path)) {
+            Result<std::string> bytes = read_file(path, max_bytes);
+            if (!bytes)
+                return bytes.error();
+            current = std::move(*bytes);
+        }
+        Result<std::string> text = edit_table_document(*table, current ? &*current : nullptr, *edit);
+        if (!text)
+            return text.error();
+        texts.push_back(std::move(*text));
+        paths.push_back(path);
+    }
+    std::vector<FileContent> files;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        files.push_back({paths[i], texts[i]});
+    if (files.empty())
+        return Status::success();
+    return files.size() == 1 ? write_file_atomic(files.front().path, files.front().bytes)
+                             : write_files_atomic(files);
 }
 
 int read_working_mode(const fs::path& pargen) {

@@ -95,6 +95,36 @@ std::string access_document_text(std::span<const Row> read, std::span<const Row>
 Status save_access_document(const std::filesystem::path& path, const Grid& read, const Grid& write,
                             std::span<const std::string> topics);
 
+/// A change of a table document that leaves everything else in it as it stands.
+struct DocumentEdit {
+    /// An attribute of a row that stands in the document.
+    struct Cell {
+        TableId table;
+        int row;    ///< from 1, in document order
+        int column; ///< the logical column of the attribute
+        std::string text;
+    };
+    std::vector<Row> append_first;  ///< rows appended to the document's first table (publish, read)
+    std::vector<Row> append_second; ///< rows appended to its second table (subscribe, write)
+    std::vector<Cell> cells;
+
+    bool empty() const { return append_first.empty() && append_second.empty() && cells.empty(); }
+};
+
+/// A table document with `edit` made, everything else in it kept (the rows it does not touch,
+/// the options, comments, blanks and the root's name): `current` is the document's text, or
+/// nullptr when the project does not have it yet (it is then made as its window writes it).
+/// `table` is either table of the document. An Error when the document cannot be read as its
+/// window reads it, or a cell names a row it does not have.
+Result<std::string> edit_table_document(const TableDesc& table, const std::string* current,
+                                        const DocumentEdit& edit);
+
+/// Makes the edits in a project folder's two table documents (`topic_edit` in
+/// "MQTT_Set_Topic.xml", `access_edit` in "ModbusTCPM_SetAccess.xml"): every document that an
+/// edit changes is written, all of them whole or none.
+Status edit_project_documents(const std::filesystem::path& project_dir, const DocumentEdit& topic_edit,
+                              const DocumentEdit& access_edit);
+
 /// The working mode as the table editors read it from "ParGen.xml": the integer in
 /// "Working_Mode" under the root; 0 when the document, the element or the number is missing or
 /// the document cannot be read.

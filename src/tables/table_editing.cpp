@@ -28,10 +28,15 @@ namespace {
 // The steps the grid commands name (GridEdit::what), as the Undo and Redo entries show them.
 // The row operations take the captions of their buttons, a cell edit names its column and row.
 constexpr const char* Step_Names[] = {
-    QT_TRANSLATE_NOOP("kt::TableEditing", "Paste"),     QT_TRANSLATE_NOOP("kt::TableEditing", "Clear"),
-    QT_TRANSLATE_NOOP("kt::TableEditing", "Fill Down"), QT_TRANSLATE_NOOP("kt::TableEditing", "Fill Series"),
-    QT_TRANSLATE_NOOP("kt::TableEditing", "Replace"),   QT_TRANSLATE_NOOP("kt::TableEditing", "Replace All"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Paste"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Clear"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Fill Down"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Fill Series"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Replace"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Replace All"),
     QT_TRANSLATE_NOOP("kt::TableEditing", "Import"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Add device"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Arrange positions"),
 };
 
 QString step_name(const std::string& what) {
@@ -201,6 +206,23 @@ void TableEditing::apply(int p, GridEdit edit) {
     if (edit.moves_rows() || edit.changes_origins())
         w_.rowsMoved(p);
     record(p, std::move(edit));
+}
+
+std::uint64_t TableEditing::applyTogether(std::vector<std::pair<int, GridEdit>> edits) {
+    std::uint64_t first = 0;
+    for (auto& [p, edit] : edits) {
+        if (edit.empty())
+            continue;
+        w_.model(p)->toggleEdit(edit);
+        if (edit.moves_rows() || edit.changes_origins())
+            w_.rowsMoved(p);
+        const std::uint64_t serial = history_.push(p, std::move(edit), first != 0);
+        if (first == 0)
+            first = serial;
+    }
+    updateUndoActions();
+    updateFindCount();
+    return first;
 }
 
 void TableEditing::updateUndoActions() {

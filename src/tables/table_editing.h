@@ -5,6 +5,7 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -38,6 +39,12 @@ public:
 
     /// Applies an edit to a page's grid as one step of the user.
     void apply(int page, GridEdit edit);
+    /// Applies edits of the window's grids (page, edit) as one step of the user, which Undo and
+    /// Redo take back and make again together; gives the step's serial number (0 when every
+    /// edit is empty), which applied() asks about later.
+    std::uint64_t applyTogether(std::vector<std::pair<int, GridEdit>> edits);
+    /// True when the step with this serial number stands in the grids (not undone).
+    bool applied(std::uint64_t serial) const { return history_.applied(serial); }
     /// Takes a change already applied to a page's grid as one step.
     void record(int page, GridEdit edit);
 

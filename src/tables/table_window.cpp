@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <optional>
+#include <system_error>
 
 namespace kt {
 
@@ -113,6 +115,7 @@ void TableWindow::showGrids(std::unique_ptr<Grid> first, std::unique_ptr<Grid> s
     // A keyboard user starts in the first table.
     views_[0]->setFocus();
     copy_flags_.clear();
+    companions_.clear();
     editing_->reset();
 }
 
@@ -160,7 +163,61 @@ bool TableWindow::changed() const {
     for (std::size_t p = 0; p < grids_.size(); ++p)
         if (!grids_[p]->same_cells(*loaded_[p]))
             return true;
-    return extraChanged();
+    return pendingCompanion() != nullptr || extraChanged();
+}
+
+void TableWindow::addCompanion(Companion companion) {
+    if (grids_[0]->desc().id == TableId::ModbusRead)
+        companion.publish_topics = publish_topic_list(companion.first);
+    companions_.push_back(std::move(companion));
+}
+
+const TableWindow::Companion* TableWindow::pendingCompanion() const {
+    for (auto c = companions_.rbegin(); c != companions_.rend(); ++c)
+        if (c->step == 0 || editing_->applied(c->step))
+            return &*c;
+    return nullptr;
+}
+
+std::filesystem::path TableWindow::otherDocument() const {
+    return grids_[0]->desc().id == TableId::Publish ? state_.File_ModbusTCPM_SetAccess
+                                                    : state_.File_MQTT_Set_Topic;
+}
+
+bool TableWindow::saveDocuments(const std::filesystem::path& path, const std::string& text) {
+    const Companion* companion = pendingCompanion();
+    if (!companion)
+        return saved(write_file_atomic(path, text));
+    DocumentEdit edit = companion->edit;
+    // Read rules link to their topics by position: the positions the grid gives them now.
+    if (!companion->link_topics.empty()) {
+        const std::vector<std::string> topics = publish_topic_list(document_rows(*grids_[0], {}));
+        std::string lost;
+        for (std::size_t i = 0; i < companion->link_topics.size() && i < edit.append_first.size(); ++i) {
+            const int index = Get_Index_From_Topic(topics, companion->link_topics[i]);
+            if (index < 0)
+                lost += (lost.empty() ? "\"" : ", \"") + companion->link_topics[i] + "\"";
+            edit.append_first[i][ReadCol::Topic] = std::to_string(index);
+        }
+        if (!lost.empty())
+            return saved(Error{"The read rules added to " + std::string(ModbusTCPM_SetAccess_File) +
+                               " link to publish topics that are no longer in the table: " + lost +
+                               ". Undo the change, or put the topics back."});
+    }
+    const std::filesystem::path other = otherDocument();
+    std::error_code ec;
+    std::optional<std::string> current;
+    if (std::filesystem::exists(other, ec)) {
+        Result<std::string> bytes = read_file(other, std::size_t{64} << 20);
+        if (!bytes)
+            return saved(bytes.error());
+        current = std::move(*bytes);
+    }
+    const TableDesc& other_table = grids_[0]->desc().id == TableId::Publish ? Read_Table : Publish_Table;
+    Result<std::string> other_text = edit_table_document(other_table, current ? &*current : nullptr, edit);
+    if (!other_text)
+        return saved(other_text.error());
+    return saved(write_files_atomic({{path, text}, {other, *other_text}}));
 }
 
 void TableWindow::reject() {

@@ -3,11 +3,14 @@
 #include "common/result.h"
 #include "shell/platform.h"
 #include "tables/grid.h"
+#include "tables/table_documents.h"
 #include "tables/table_validation.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +47,7 @@ public:
 
     /// Page 0 holds the first table, page 1 the second.
     Grid& grid(int page) { return *grids_[page]; }
+    const Grid& grid(int page) const { return *grids_[page]; }
     TableGrid* view(int page) const { return views_[page]; }
     GridModel* model(int page) const { return models_[page]; }
     QTabWidget* pages() const { return PageControl1; }
@@ -76,6 +80,36 @@ public:
     /// page of this window holds that table.
     bool showCell(TableId table, CellPos cell);
 
+    /// A change of the other table window's document that belongs to a change of this window's
+    /// grids (a device added, the arrays arranged): OK writes it together with this window's
+    /// document, both or neither, while the step of the grids it belongs to stands; Undo of that
+    /// step takes it back too, Cancel discards it.
+    struct Companion {
+        /// The step of this window's grids (TableEditing::applyTogether); 0 for a change that
+        /// belongs to no step, which only Cancel discards.
+        std::uint64_t step = 0;
+        /// The whole change of the other document since the window was shown: each companion
+        /// holds the changes of those before it.
+        DocumentEdit edit;
+        /// The other document's two tables as the change leaves them (document values), for the
+        /// next change of this showing to start from.
+        std::vector<Row> first;
+        std::vector<Row> second;
+        /// Read rules that `edit` appends and that link to a publish topic of this window by its
+        /// text (working mode 0), one per appended read rule: OK stores the topic's position in
+        /// the grid as it then stands.
+        std::vector<std::string> link_topics;
+        /// The publish topics as the change leaves them, when the other document is the topic
+        /// document (filled by addCompanion).
+        std::vector<std::string> publish_topics;
+    };
+    /// Adds the newest change of the other document.
+    void addCompanion(Companion companion);
+    /// The newest change of the other document whose step stands, or nullptr.
+    const Companion* pendingCompanion() const;
+    /// The other table window's document in the active project.
+    std::filesystem::path otherDocument() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -106,6 +140,11 @@ protected:
 
     /// Shows a failed save (the window stays open); true when the save succeeded.
     bool saved(const Status& status);
+
+    /// Writes this window's document (`text` at `path`) and, when a change of the other document
+    /// stands (see Companion), the other document with it, both whole or neither; shows a
+    /// failure as saved() does. True when everything was written.
+    bool saveDocuments(const std::filesystem::path& path, const std::string& text);
 
     /// True when a grid differs from what it held after the load, or `extraChanged` says so.
     bool changed() const;
@@ -152,6 +191,7 @@ private:
     TableEditing* editing_ = nullptr;
     /// The entries added to the grids' menus with their English captions.
     std::vector<std::pair<QAction*, const char*>> grid_actions_;
+    std::vector<Companion> companions_;
 };
 
 } // namespace kt

@@ -134,10 +134,11 @@ void TFMQTT_Set_Topic::Btn_OKClick() {
         return;
     if (!linksAccepted())
         return;
-    if (!saved(within_memory("save the topic document", [this] {
-            return save_topic_document(state_.File_MQTT_Set_Topic, grid(0), grid(1),
-                                       CB_Allow_CR_LF->isChecked());
-        })))
+    const Result<std::string> document =
+        within_memory("save the topic document", [this]() -> Result<std::string> {
+            return topic_document_text(grid(0), grid(1), CB_Allow_CR_LF->isChecked());
+        });
+    if (!document ? !saved(document.error()) : !saveDocuments(state_.File_MQTT_Set_Topic, *document))
         return;
     accept();
 }

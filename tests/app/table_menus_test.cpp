@@ -34,6 +34,11 @@ TEST_F(TableMenus, EveryGridHasTheContextMenu) {
                      << "Import table from CSV..."
                      << "Export table to workbook (.xlsx)..."
                      << "Import table from workbook (.xlsx)...";
+            // A device's register list is added from either grid of both windows.
+            expected << "Add device from register list...";
+            // The data arrays are arranged from the access window, where the rules that fill them are.
+            if (w == &access)
+                expected << "Arrange positions...";
             expected << "Data map...";
             // The topics' own broker is watched from either grid of the topic window.
             if (w == &topics)

@@ -90,6 +90,16 @@ run watch 1 watch --json "$good" --seconds 1
 expect "$dir/out.14.json" 'd["failure"] and d["protocol"] is None and d["findings"][0]["table"] is None and [(f["table"], f["row"]) for f in d["findings"][1:]] == [("MQTT_Publish", r["row"]) for r in d["rows"] if r["counted"] and r["state"] in ("late", "silent", "not subscribed")] and d["failing"] == len(d["findings"]) - 1 and len(d["rows"]) == 2'
 run watch 1 watch "$dir/none" --json
 expect "$dir/out.15.json" '"does not exist" in d["error"] and not d["findings"]'
+# A device added from its register list (previewed only), a list that cannot be read, and the
+# arrangement of the arrays, which finds nothing to move in the good project.
+printf 'Name,Address,Register type,Data type,Byte order,Unit,Writable\nlevel,40001,holding,float32,CDAB,m,yes\nalarm,10001,discrete input,bool,,,no\n' >"$dir/device.csv"
+printf 'Name,Address,Data type\nlevel,40001,flaot\n' >"$dir/broken.csv"
+run add-device 0 add-device "$good" --registers "$dir/device.csv" --ip 127.0.0.1 --dry-run --json
+expect "$dir/out.16.json" 'd["requests"] == 2 and not d["written"] and [r["table"] for r in d["rows"]] == ["Modbus_Read", "Modbus_Read", "MQTT_Publish", "MQTT_Publish", "MQTT_Subscribe", "Modbus_Write"] and d["arrays"]["input"]["used"] == 5'
+run add-device 1 add-device "$good" --registers "$dir/broken.csv" --ip 127.0.0.1 --json
+expect "$dir/out.17.json" '[(f["row"], f["column"], f["severity"]) for f in d["findings"]] == [(2, "Data type", "error")]'
+run arrange 0 arrange --json --dry-run "$good"
+expect "$dir/out.18.json" 'd["moves"] == [] and not d["written"] and d["mode"] == 1'
 # The report with a watch of that broker: the watch's failure is in its field and fails its line.
 # (The file is pretty-printed; the check takes it on one line.)
 if "$tool" report "$good" --out "$dir/report.json" --watch 1 >/dev/null 2>&1; then

@@ -78,6 +78,16 @@ expect "Plant4 Plant5" kt40551 report ""
 expect "Plant4 Plant5 topics.csv" kt40551 report Plant4 --out ""
 expect "" kt40551 try mqtt Plant4 --listen ""
 expect "" kt40551 try smtp ""
+# The register list of a device and the choices of its options.
+expect "--addresses --dry-run --gap --help --ip --json --no-on-change --poll --port --prefix --read-only --registers --sheet --slave --template --timer" kt40551 add-device Plant4 -
+expect "topics.csv" kt40551 add-device Plant4 --registers t
+expect "" kt40551 add-device Plant4 --ip ""
+expect "json value" kt40551 add-device Plant4 --template ""
+expect "0 1 auto" kt40551 add-device Plant4 --addresses ""
+expect "Plant4 Plant5" kt40551 add-device ""
+expect "--dry-run --help --json" kt40551 arrange Plant4 -
+expect "Plant4 Plant5" kt40551 arrange ""
+
 expect "Plant4 Plant5" kt40551 decode P
 expect "Plant4 Plant5" kt40551 decode Plant4 P
 expect "Plant4 Plant5" kt40551 diff Plant4 P

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,55 @@ TEST(EditHistory, StepsOfBothPagesAndRowMovesGoBackInOrder) {
     // An empty edit is no step.
     history.push(0, GridEdit("nothing"));
     EXPECT_EQ(history.next_undo()->edit.what(), "Insert Row");
+}
+
+// A change of both grids is one step of the user: undone and redone together, and the history
+// says whether it stands, also after a new step dropped it from redo or memory dropped it.
+TEST(EditHistory, JoinedStepsGoTogetherAndSayWhetherTheyStand) {
+    Grid publish = loaded_publish(2);
+    Grid subscribe(Subscribe_Table, 1);
+    const std::array<Grid*, 2> grids = {&publish, &subscribe};
+    EditHistory history;
+    auto push = [&history, &grids](int page, const char* topic, bool joined) {
+        GridEdit edit("Add device");
+        edit.set_cell(3, page == 0 ? int{PubCol::Topic} : int{SubCol::Topic}, topic);
+        edit.toggle(*grids[static_cast<std::size_t>(page)]);
+        return history.push(page, std::move(edit), joined);
+    };
+    const std::uint64_t before = push(0, "first", false);
+    const std::uint64_t device = push(0, "device", false);
+    push(1, "device/set", true);
+    EXPECT_TRUE(history.applied(device));
+
+    ASSERT_NE(history.undo(grids), nullptr);
+    EXPECT_EQ(publish.cell(3, PubCol::Topic), "first");
+    EXPECT_EQ(subscribe.cell(3, SubCol::Topic), "");
+    EXPECT_FALSE(history.applied(device));
+    EXPECT_TRUE(history.applied(before));
+    EXPECT_EQ(history.redo_count(), 2u);
+
+    ASSERT_NE(history.redo(grids), nullptr);
+    EXPECT_EQ(publish.cell(3, PubCol::Topic), "device");
+    EXPECT_EQ(subscribe.cell(3, SubCol::Topic), "device/set");
+    EXPECT_TRUE(history.applied(device));
+
+    // Undone and then replaced by a new step, it never stands again.
+    history.undo(grids);
+    push(1, "other", false);
+    EXPECT_FALSE(history.applied(device));
+    EXPECT_EQ(history.redo(grids), nullptr);
+
+    // A step the history's memory let go stays applied.
+    EditHistory small(1);
+    GridEdit a("a"), b("b");
+    a.set_cell(1, PubCol::Topic, "a");
+    b.set_cell(1, PubCol::Topic, "b");
+    a.toggle(publish);
+    const std::uint64_t first = small.push(0, std::move(a));
+    b.toggle(publish);
+    small.push(0, std::move(b));
+    EXPECT_EQ(small.undo_count(), 1u);
+    EXPECT_TRUE(small.applied(first));
 }
 
 // Beyond its memory the history forgets its oldest steps; the newest one stays whatever its

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -62,21 +63,28 @@ public:
     static constexpr int Slave_ID = 1;
     static constexpr int Points = 8;
 
-    LoopbackModbusServer() {
+    /// The small map of the tests of the test read.
+    LoopbackModbusServer()
+        : LoopbackModbusServer(Points, [](modbus_mapping_t& map) {
+              for (int i = 0; i < Points; ++i) {
+                  map.tab_registers[i] = static_cast<std::uint16_t>(((2 * i + 1) << 8) | (2 * i + 2));
+                  map.tab_input_registers[i] = static_cast<std::uint16_t>(0x1112 + 0x0202 * i);
+              }
+              const std::uint8_t coils[Points] = {1, 0, 1, 1, 0, 0, 1, 0};
+              const std::uint8_t inputs[Points] = {0, 1, 1, 0, 1, 0, 0, 1};
+              for (int i = 0; i < Points; ++i) {
+                  map.tab_bits[i] = coils[i];
+                  map.tab_input_bits[i] = inputs[i];
+              }
+          }) {}
+
+    /// A map of `points` of each kind, all 0 until `fill` sets them.
+    LoopbackModbusServer(int points, const std::function<void(modbus_mapping_t&)>& fill) {
         ctx_ = modbus_new_tcp("127.0.0.1", 0);
-        map_ = modbus_mapping_new(Points, Points, Points, Points);
+        map_ = modbus_mapping_new(points, points, points, points);
         if (!ctx_ || !map_)
             throw std::runtime_error("no Modbus server");
-        for (int i = 0; i < Points; ++i) {
-            map_->tab_registers[i] = static_cast<std::uint16_t>(((2 * i + 1) << 8) | (2 * i + 2));
-            map_->tab_input_registers[i] = static_cast<std::uint16_t>(0x1112 + 0x0202 * i);
-        }
-        const std::uint8_t coils[Points] = {1, 0, 1, 1, 0, 0, 1, 0};
-        const std::uint8_t inputs[Points] = {0, 1, 1, 0, 1, 0, 0, 1};
-        for (int i = 0; i < Points; ++i) {
-            map_->tab_bits[i] = coils[i];
-            map_->tab_input_bits[i] = inputs[i];
-        }
+        fill(*map_);
         listen_fd_ = modbus_tcp_listen(ctx_, 4);
         if (listen_fd_ < 0)
             throw std::runtime_error("Modbus server does not listen");

@@ -4,11 +4,13 @@
 // that stay as they are in every language (the product's name and code, the About window's
 // labels, values of the documents).
 #include "app/table_menus.h"
+#include "data_map/arrange_window.h"
 #include "data_map/data_map_window.h"
 #include "gui/fake_platform.h"
 #include "gui/window_helpers.h"
 #include "params/pargen_document.h"
 #include "params/pargen_window.h"
+#include "registers/add_device_dialog.h"
 #include "report/report_window.h"
 #include "shell/about_window.h"
 #include "shell/example_project.h"
@@ -252,6 +254,20 @@ void look_at_opened(Inspector& inspector, const FakePlatform& fake, const std::f
     shown->reject();
 }
 
+// Opens a modal window through `open` (which returns when it closes) and looks at the window of
+// type W it shows.
+template <class W>
+void look_at_modal(Inspector& inspector, const std::function<void()>& open) {
+    bool seen = false;
+    when_shown<W>([&](W* w) {
+        inspector.window(w);
+        seen = true;
+        w->reject();
+    });
+    open();
+    EXPECT_TRUE(seen) << typeid(W).name() << " was not shown";
+}
+
 TEST_F(Translations, EveryWindowInThePseudoLanguage) {
     TFVeltranoFirmWare main_window(dir.path(), fake.platform());
     ASSERT_EQ(main_window.windowTranslations().file(), dir.path() / "LANGUAGE" / "Pseudo.qm");
@@ -301,6 +317,12 @@ TEST_F(Translations, EveryWindowInThePseudoLanguage) {
                 a->trigger();
         w->hide();
     }
+
+    // A device from its register list, and the arrays arranged again.
+    look_at_modal<AddDeviceDialog>(
+        inspector, [&] { topics.findChild<QAction*>(QStringLiteral("Act_AddDevice"))->trigger(); });
+    look_at_modal<ArrangeDialog>(
+        inspector, [&] { access.findChild<QAction*>(QStringLiteral("Act_Arrange"))->trigger(); });
 
     // The result windows of the tests, with the fake peers' answers.
     look_at_opened<ProbeDialog>(
