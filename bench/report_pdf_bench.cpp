@@ -5,7 +5,7 @@
 #include "full_tables_project.h"
 #include "image/image.h"
 #include "report/acceptance_report.h"
-#include "report/report_window.h"
+#include "report/report_print.h"
 #include "shell/text_table.h"
 
 #include <QGuiApplication>
