@@ -26,6 +26,8 @@ SAVE_MAP_TITLE="Save the data map picture"
 ABOUT_TITLE="About..."
 BOX_TITLE="Veltrano_MQTT"
 IMAGE_TITLE="Choose the bank1.bin of the image to make a configuration from"
+REPORT_TITLE="Acceptance report"
+MAKING_TITLE="Making the acceptance report"
 PROJECT=Smoke
 
 X_NAME=smoke
@@ -318,6 +320,17 @@ for way in "${CLOSE_WAYS[@]}"; do
     # The configurator waits for the updater to end before it takes input again.
     sleep 0.3
     is_viewable "$W" || fail "round $round: the update window closed by itself"
+    # "Acceptance report..." saves the report as a PDF: the file dialog takes the path, the report
+    # is made while a window shows its progress, and the update window takes the keys again.
+    click_at "$W" 177 $((HEIGHT - 20))
+    dialog=$(wait_window "$REPORT_TITLE")
+    type_text "$dialog" "$WORK/acceptance$round.pdf"
+    press "$dialog" Return
+    wait_gone "$dialog" "$REPORT_TITLE"
+    wait_file "$WORK/acceptance$round.pdf" "Acceptance report..."
+    making_gone() { ! has_window "$MAKING_TITLE"; }
+    within_limit making_gone || fail "round $round: the window of the report's making stayed"
+    [ "$(head -c 5 "$WORK/acceptance$round.pdf")" = "%PDF-" ] || fail "round $round: the report is no PDF"
     case "$way" in
     Escape)
         press "$W" Escape
@@ -331,7 +344,7 @@ for way in "${CLOSE_WAYS[@]}"; do
     esac
     wait_gone "$W" "$UPDATE_TITLE"
     main_answers
-    step "Update Device UDP -> Execute Update Firmware ran the updater, Enter declined the offered watch, $way closed the window; the main window answers (round $round)"
+    step "Update Device UDP -> Execute Update Firmware ran the updater, Enter declined the offered watch, Acceptance report... saved the PDF, $way closed the window; the main window answers (round $round)"
 done
 [ "$(grep -c 127.0.0.1 "$PROJECT_DIR/Update_Log.csv" 2>/dev/null)" = "${#CLOSE_WAYS[@]}" ] ||
     fail "Update_Log.csv does not record each hand-off"

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>AcceptanceReport</name>
+    <message>
+        <source>The acceptance report cannot be made: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Acceptance report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PDF document (*.pdf);;HTML page (*.html)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The acceptance report could not be written to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The acceptance report was saved as %1, but this computer has no program that opens it. Open it with %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a web browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a PDF viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AddDevice</name>
     <message>
         <source>A device can be added only to whole tables, and a rule would be lost here: %1</source>
@@ -67,37 +98,6 @@
     </message>
     <message>
         <source>Add device from register list...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>kt::AcceptanceReport</name>
-    <message>
-        <source>Acceptance report</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>PDF document (*.pdf);;HTML page (*.html)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The acceptance report cannot be made: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The acceptance report could not be written to %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The acceptance report was saved as %1, but this computer has no program that opens it. Open it with %2.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>a web browser</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>a PDF viewer</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -597,6 +597,37 @@
     </message>
     <message>
         <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kt::ReportProgress</name>
+    <message>
+        <source>Making the acceptance report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Acceptance report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Gathering the facts of the project...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Laying out the pages...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Writing page %1 of %2...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

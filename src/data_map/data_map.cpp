@@ -280,9 +280,10 @@ std::string topic_kind(const Row& row, int type_col, int dimension_col, bool fro
     std::string kind(trim(row[static_cast<std::size_t>(type_col)]));
     if (kind.empty())
         kind = "no data type";
-    return kind + (from_template
-                       ? ", at its template's markers"
-                       : ", " + std::string(trim(row[static_cast<std::size_t>(dimension_col)])) + " bytes");
+    if (from_template)
+        return kind + ", at its template's markers";
+    const std::string_view dimension = trim(row[static_cast<std::size_t>(dimension_col)]);
+    return kind + ", " + std::string(dimension) + (dimension == "1" ? " byte" : " bytes");
 }
 
 void build_asynchronous(const MapTables& t, DataMap& map) {

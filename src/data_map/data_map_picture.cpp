@@ -27,6 +27,7 @@ constexpr int Caption_Size = 11;
 constexpr int Bar_Size = 10;
 constexpr int Tick_Size = 10;
 constexpr double Line_Height = 15;       // of the findings
+constexpr double Title_Line = 17;        // from one line of a wrapped title to the next
 constexpr std::size_t Max_Lanes = 10;    // further ranges share the last lane
 constexpr std::int64_t Max_Bytes = 3000; // a wider range is cut at the picture's edge
 constexpr std::int64_t Empty_Span = 100; // the bytes shown of an array that nothing uses
@@ -204,6 +205,25 @@ double findings_text(Painter& paint, const DataMap& map, double left, double wid
     return y + 8;
 }
 
+// A title from `left`, wrapped where it would pass `wrap_right` (0: never); gives how much lower
+// than a one-line title the picture goes on.
+double wrapped_title(Painter& paint, double left, double baseline, const std::string& text,
+                     double wrap_right) {
+    const std::vector<std::string> lines =
+        wrap_right > 0 ? wrap_text(text, std::max(Min_Wrap_Width / 2, wrap_right - left), Title_Size, true)
+                       : std::vector<std::string>{text};
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        paint.label(left, baseline + static_cast<double>(i) * Title_Line, lines[i], Title_Size, true);
+    return static_cast<double>(lines.size() - 1) * Title_Line;
+}
+
+// The right edge of a legend or of the findings' text: past the data's right edge where that is
+// narrow, within the width asked for.
+double text_right(double left, double data_right, double wrap_right) {
+    const double right = std::max(data_right, left + Min_Wrap_Width);
+    return wrap_right > 0 ? std::max(left + Min_Wrap_Width / 2, std::min(right, wrap_right)) : right;
+}
+
 // The part of a picture that does not depend on its scale: the bytes (or rows) shown, the room
 // for the captions left of them and for the labels right of them.
 struct Span {
@@ -340,17 +360,17 @@ void ticks(Painter& paint, double scale, std::int64_t first, std::int64_t end, s
 
 class AsyncLayout {
 public:
-    AsyncLayout(const DataMap& map, const Frame& frame, double scale, MapPicture& picture)
-        : map_(map), frame_(frame), pic_(picture), paint_(picture), scale_(scale) {}
+    AsyncLayout(const DataMap& map, const Frame& frame, double scale, double wrap_right, MapPicture& picture)
+        : map_(map), frame_(frame), pic_(picture), paint_(picture), scale_(scale), wrap_right_(wrap_right) {}
 
     double draw(double y, bool with_findings) {
         for (std::size_t a = 0; a < std::size(Array_Views); ++a)
             y = array_block(Array_Views[a], frame_.spans[a], y) + 20;
-        const double right = frame_.left + frame_.extent * scale_ + frame_.right_reserve - Margin;
+        const double right = text_right(
+            frame_.left, frame_.left + frame_.extent * scale_ + frame_.right_reserve - Margin, wrap_right_);
         y = legend_row(y, right);
         if (with_findings)
-            y = findings_text(paint_, map_, frame_.left, std::max(Min_Wrap_Width, right - frame_.left),
-                              y + 8);
+            y = findings_text(paint_, map_, frame_.left, right - frame_.left, y + 8);
         return y;
     }
 
@@ -413,8 +433,7 @@ private:
                             std::to_string(v.size) + (s.end <= v.size ? "" : ")") + ": the " +
                             plural_noun(v.producer) + " fill it, the " + plural_noun(v.consumer) +
                             " take from it";
-        paint_.label(frame_.left, y + 14, std::move(title), Title_Size, true);
-        const double ticks_y = y + 34;
+        const double ticks_y = y + 34 + wrapped_title(paint_, frame_.left, y + 14, title, wrap_right_);
         double strip_y = ticks_y + 6;
         // The producers' lanes stand above the strip; their height is known once they are laid.
         const std::size_t first_rect = pic_.rects.size(), first_label = pic_.labels.size();
@@ -476,7 +495,7 @@ private:
             {Open_Fill, 1.0, "filled or taken by one side only"},
             {Reach_Fill, 1.0, "out of the other side's reach"},
         };
-        return legend(paint_, frame_.left, std::max(right, frame_.left + Min_Wrap_Width), y, keys);
+        return legend(paint_, frame_.left, right, y, keys);
     }
 
     const DataMap& map_;
@@ -484,13 +503,14 @@ private:
     MapPicture& pic_;
     Painter paint_;
     double scale_;
+    double wrap_right_;
     Span span_;
 };
 
 // Synchronous mode: the enabled read rules above, the publish topics below, a line per link;
 // row r at `scale` pixels per row.
-double sync_layout(const DataMap& map, const Frame& frame, double scale, MapPicture& pic, double y,
-                   bool with_findings) {
+double sync_layout(const DataMap& map, const Frame& frame, double scale, double wrap_right, MapPicture& pic,
+                   double y, bool with_findings) {
     Painter paint(pic);
     const double left = frame.left;
     const double gap = scale >= 6 ? 2 : 0;
@@ -502,9 +522,11 @@ double sync_layout(const DataMap& map, const Frame& frame, double scale, MapPict
             paint.label(x_of(row) + Label_Pad, box_y + 11.5, text, Bar_Size, false, "start", Bar_Text_Colour);
     };
 
-    paint.label(left, y + 14, "Working mode 0: each enabled read rule feeds the publish topic it links to",
-                Title_Size, true);
-    const double ticks_y = y + 34;
+    const double ticks_y =
+        y + 34 +
+        wrapped_title(paint, left, y + 14,
+                      "Working mode 0: each enabled read rule feeds the publish topic it links to",
+                      wrap_right);
     const double read_y = ticks_y + 9;
     const double topic_y = read_y + 80;
     ticks(paint, scale, 1, frame.columns, 1, ticks_y, text_width(std::to_string(frame.columns), Tick_Size),
@@ -546,10 +568,11 @@ double sync_layout(const DataMap& map, const Frame& frame, double scale, MapPict
         {Overlap_Fill, Medium_Shade, "no valid topic link"},
         {Open_Fill, Medium_Shade, "fed by no read rule"},
     };
-    const double right = left + frame.extent * scale + frame.right_reserve - Margin;
-    y = legend(paint, left, std::max(right, left + Min_Wrap_Width), topic_y + Lane_Height + 20, keys);
+    const double right =
+        text_right(left, left + frame.extent * scale + frame.right_reserve - Margin, wrap_right);
+    y = legend(paint, left, right, topic_y + Lane_Height + 20, keys);
     if (with_findings)
-        y = findings_text(paint, map, left, std::max(Min_Wrap_Width, right - left), y + 8);
+        y = findings_text(paint, map, left, right - left, y + 8);
     return y;
 }
 
@@ -621,8 +644,10 @@ MapPicture data_map_picture(const DataMap& map, const PictureOptions& options) {
     pic.scale = options.scale > 0 ? std::clamp(options.scale, range.min, range.max) : standard_scale(map);
     pic.data_left = frame.left;
     const double top = 8;
-    const double bottom = map.mode == 0 ? sync_layout(map, frame, pic.scale, pic, top, options.findings)
-                                        : AsyncLayout(map, frame, pic.scale, pic).draw(top, options.findings);
+    const double wrap_right = options.wrap_width > 0 ? options.wrap_width - Margin : 0;
+    const double bottom =
+        map.mode == 0 ? sync_layout(map, frame, pic.scale, wrap_right, pic, top, options.findings)
+                      : AsyncLayout(map, frame, pic.scale, wrap_right, pic).draw(top, options.findings);
     // The picture holds every shape and text, with the reserve right of the data.
     double right = frame.left + frame.extent * pic.scale + frame.right_reserve;
     for (const MapPicture::Rect& r : pic.rects)

@@ -81,6 +81,9 @@ struct PictureOptions {
     double scale = 0;
     /// The findings and what was left out, as text below the map, as a saved picture has them.
     bool findings = false;
+    /// The width (pixels) the picture's titles, legend and findings keep within, wrapping where
+    /// they would pass it (a printed page's); 0 for no limit.
+    double wrap_width = 0;
 };
 
 /// The scales a map's picture may be drawn at.

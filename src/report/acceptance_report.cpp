@@ -98,11 +98,9 @@ void add_verdicts(AcceptanceReport& r) {
     for (const JsonFinding& f : r.findings)
         (f.severity == Severity::Error ? errors : warnings) += 1;
     add("Project check", checked,
-        checked ? "every document passes" + std::string(warnings
-                                                            ? " (" + std::to_string(warnings) +
-                                                                  (warnings == 1 ? " warning)" : " warnings)")
-                                                            : "")
-                : std::to_string(errors) + (errors == 1 ? " error" : " errors"));
+        checked
+            ? "every document passes" + std::string(warnings ? " (" + counted(warnings, "warning") + ")" : "")
+            : counted(errors, "error"));
     if (r.compile_error)
         add("Compile", false, *r.compile_error);
     else
@@ -170,6 +168,10 @@ void add_watch(AcceptanceReport& r, const fs::path& project_dir, const ReportOpt
 
 } // namespace
 
+std::string counted(std::size_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 bool AcceptanceReport::passed() const {
     for (const ReportVerdict& v : verdicts)
         if (!v.passed)
@@ -188,12 +190,20 @@ std::vector<ReportCategory> report_categories(const ParGenValues& values, const 
                                 layout.panel(p).enabled,
                                 {}};
         int octets = 0; // the boxes of the dotted address being read
+        // The check box that heads an address ("Gateway") says whether the address is used: the
+        // two are one parameter, so that "Gateway off" never stands beside "Gateway 192.168.0.1".
+        enum class Check { None, Ticked, Clear } heading_check = Check::None;
+        std::vector<std::pair<std::size_t, bool>> checked_addresses; // parameter, check box ticked
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const ControlInfo& c = controls[i];
             if (c.panel != p || c.element < 0 || !layout.controls[i].visible)
                 continue;
             const ParElement& e = pargen_elements()[static_cast<std::size_t>(c.element)];
             const ParValue& v = values.values[static_cast<std::size_t>(c.element)];
+            if (c.heads_octet_row && c.kind == WidgetKind::CheckBox) {
+                heading_check = v.checked ? Check::Ticked : Check::Clear;
+                continue;
+            }
             // The four boxes of a dotted address are one parameter, shown whole.
             if (c.kind == WidgetKind::OctetEdit && octets > 0 && octets < 4) {
                 category.parameters.back().value += "." + v.text;
@@ -210,12 +220,23 @@ std::vector<ReportCategory> report_categories(const ParGenValues& values, const 
                         (label.kind == WidgetKind::Label || label.heads_octet_row))
                         caption = caption_of(label.name, texts);
             std::string element = e.element;
-            if (octets == 1)
+            if (octets == 1) {
                 element = element.substr(0, element.size() - 1) + "1-4";
+                if (heading_check != Check::None)
+                    checked_addresses.emplace_back(category.parameters.size(),
+                                                   heading_check == Check::Ticked);
+                heading_check = Check::None;
+            }
             ReportParameter parameter{caption, element, shown_value(e, v, texts), is_secret_element(e)};
             if (parameter.secret)
                 parameter.value = holds_value(e, v) ? "set" : "empty";
             category.parameters.push_back(std::move(parameter));
+        }
+        for (const auto& [at, ticked] : checked_addresses) {
+            std::string& value = category.parameters[at].value;
+            if (!ticked)
+                value = value.find_first_not_of('.') == std::string::npos ? "off"
+                                                                          : "off (" + value + " not used)";
         }
         if (!category.parameters.empty())
             categories.push_back(std::move(category));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The acceptance report of a gateway: what a project configures and what was proven of it at
@@ -112,6 +113,9 @@ Result<AcceptanceReport> gather_report(const std::filesystem::path& project_dir,
 
 /// The parameters of "ParGen.xml" by the window's categories, as the window shows them.
 std::vector<ReportCategory> report_categories(const ParGenValues& values, const TextTable& texts);
+
+/// A count with its noun, singular for one: "1 error", "2 errors".
+std::string counted(std::size_t count, std::string_view noun);
 
 /// The report as one HTML document.
 std::string report_html(const AcceptanceReport& report);

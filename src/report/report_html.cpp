@@ -161,10 +161,10 @@ void check(Page& p, const AcceptanceReport& r) {
     p.table_head({"Document", "Result"});
     for (const DocumentCheckLine& line : r.check) {
         const bool advisory = line.kind == CheckKind::Advisory;
-        const std::string result = !line.verdict           ? "cannot be read"
-                                   : line.verdict->empty() ? "ok"
-                                                           : std::to_string(line.verdict->size()) +
-                                                                 (advisory ? " warnings" : " errors");
+        const std::string result = !line.verdict ? "cannot be read"
+                                   : line.verdict->empty()
+                                       ? "ok"
+                                       : counted(line.verdict->size(), advisory ? "warning" : "error");
         p.raw("<tr>");
         p.element("td", line.document);
         p.element("td", result,

@@ -332,6 +332,39 @@ TEST(DataMapPicture, TextsAreMeasuredIntoThePicture) {
     EXPECT_GE(key_rows.size(), 2u);
 }
 
+// A picture for a printed page keeps within the width asked for: its titles wrap, and so do its
+// legend and findings, with no text covering another and the title's words all there. Before,
+// an array's title wider than the page made the whole picture wider than the page.
+TEST(DataMapPicture, KeepsWithinTheWidthAsked) {
+    const Project projects[] = {mixed_widths(), synchronous(30)};
+    for (const Project& project : projects) {
+        const DataMap map = project.map();
+        for (const double width : {560.0, 680.0})
+            for (const bool findings : {false, true}) {
+                const MapPicture p = data_map_picture(
+                    map, {.scale = fitting_scale(map, width), .findings = findings, .wrap_width = width});
+                const std::string where =
+                    "mode " + std::to_string(map.mode) + " in " + std::to_string(static_cast<int>(width));
+                EXPECT_LE(p.width, width + 1) << where;
+                std::string titles;
+                for (std::size_t i = 0; i < p.labels.size(); ++i) {
+                    const MapPicture::Label& l = p.labels[i];
+                    EXPECT_LE(l.right(), width) << l.text << ", " << where;
+                    for (std::size_t j = 0; j < i; ++j)
+                        EXPECT_FALSE(box_of(l).overlaps(box_of(p.labels[j])))
+                            << "\"" << l.text << "\" covers \"" << p.labels[j].text << "\", " << where;
+                    if (l.bold && l.x == p.data_left)
+                        titles += l.text + " ";
+                }
+                EXPECT_NE(titles.find(map.mode == 0
+                                          ? "feeds the publish topic it links to"
+                                          : "the read rules fill it, the publish topics take from it"),
+                          std::string::npos)
+                    << titles << where;
+            }
+    }
+}
+
 // A saved picture is a standalone SVG document that the conforming parser accepts, with every
 // finding and every rule left out as text below the map.
 TEST(DataMapPicture, SavedPictureHoldsItsFindingsBelowTheMap) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -162,6 +163,33 @@ TEST(DataMap, FindingsNameTheirRowsAndBytes) {
     ASSERT_EQ(crowd.map().findings.size(), 1u);
     EXPECT_EQ(crowd.map().findings[0].text,
               "Modbus_Read rows 1-40 and 42 all fill bytes 0-3 of the input array");
+}
+
+// Each entry says what it moves in words a reader takes as they stand: one byte or point is
+// singular.
+TEST(DataMap, EntriesSayWhatTheyMove) {
+    Project p;
+    p.publish = {publish(0, 1), publish(4, 2)};
+    p.subscribe = {subscribe(0, 1), subscribe(4, 4), subscribe(8, 2, "@x0.16@")};
+    p.read = {read_rule("Holding Register", 0, 1), read_rule("Holding Register", 4, 2),
+              read_rule("Coil Status", 8, 1, 3)};
+    p.write = {write_rule("Holding Register", 0, 1), write_rule("Coil Status", 4, 9)};
+    std::vector<std::string> kinds;
+    for (const MapEntry& e : p.map().entries)
+        kinds.push_back(owner_text(e.owner) + ": " + e.kind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{
+                         "MQTT_Publish row 1: SInt, 1 byte",
+                         "MQTT_Publish row 2: SInt, 2 bytes",
+                         "MQTT_Subscribe row 1: SInt, 1 byte",
+                         "MQTT_Subscribe row 2: SInt, 4 bytes",
+                         "MQTT_Subscribe row 3: SInt, at its template's markers",
+                         "Modbus_Read row 1: Holding Register, 1 point",
+                         "Modbus_Read row 2: Holding Register, 2 points",
+                         "Modbus_Read row 3: Coil Status, 1 point from bit 3",
+                         "Modbus_Write row 1: Holding Register, 1 point",
+                         "Modbus_Write row 2: Coil Status, 9 points from bit 0",
+                     }));
 }
 
 TEST(DataMap, RulesThatCannotBePlacedAreLeftOutAndNamed) {

@@ -35,6 +35,11 @@ TEST(AcceptanceReport, ParametersAsTheWindowShowsThem) {
     v["Modbus_TCP_Master_IP2"].text = "1";
     v["Modbus_TCP_Master_IP3"].text = "2";
     v["Modbus_TCP_Master_IP4"].text = "3";
+    v["Modbus_TCP_Master_EN_GAT"].checked = false;
+    v["Modbus_TCP_Master_GAT1"].text = "10";
+    v["Modbus_TCP_Master_GAT2"].text = "1";
+    v["Modbus_TCP_Master_GAT3"].text = "2";
+    v["Modbus_TCP_Master_GAT4"].text = "254";
     v["MQTT_Password"].text = "Zq7-secret";
     v["TLS_Enable"].checked = false;
     const std::vector<ReportCategory> categories = report_categories(v, texts);
@@ -47,12 +52,25 @@ TEST(AcceptanceReport, ParametersAsTheWindowShowsThem) {
     };
     for (const Case& c : {Case{"3. Working Mode", "Working Mode", "Asynchronous"},
                           Case{"4. Modbus TCP Master", "IP Address", "10.1.2.3"},
+                          Case{"4. Modbus TCP Master", "Gateway", "off (10.1.2.254 not used)"},
                           Case{"5. MQTT", "Password", "set"}, Case{"10. GSM / GPRS / LTE", "PIN", "empty"}}) {
         const ReportParameter* p = find(categories, c.category, c.caption);
         ASSERT_NE(p, nullptr) << c.category << " / " << c.caption;
         EXPECT_EQ(p->value, c.value) << c.category << " / " << c.caption;
     }
     EXPECT_EQ(find(categories, "4. Modbus TCP Master", "IP Address")->element, "Modbus_TCP_Master_IP1-4");
+    // The check box before a gateway's address says whether it is used: one parameter, never
+    // "Gateway off" above "Gateway 10.1.2.254" as if there were two gateways.
+    for (const ReportCategory& c : categories) {
+        if (c.caption != "4. Modbus TCP Master")
+            continue;
+        EXPECT_EQ(std::count_if(c.parameters.begin(), c.parameters.end(),
+                                [](const ReportParameter& p) { return p.caption == "Gateway"; }),
+                  1);
+    }
+    EXPECT_EQ(find(categories, "4. Modbus TCP Master", "Gateway")->element, "Modbus_TCP_Master_GAT1-4");
+    v["Modbus_TCP_Master_EN_GAT"].checked = true;
+    EXPECT_EQ(find(report_categories(v, texts), "4. Modbus TCP Master", "Gateway")->value, "10.1.2.254");
     // TLS off: the window hides the TLS files, and so does the report.
     const auto tls = std::find_if(categories.begin(), categories.end(),
                                   [](const ReportCategory& c) { return c.caption.starts_with("7. "); });

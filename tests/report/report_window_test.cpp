@@ -6,10 +6,16 @@
 #include "shell/text_table.h"
 #include "test_support/temp_dir.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +23,14 @@ namespace kt {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The window that shows the report's making, while it is open.
+QDialog* progress_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("FReport_Progress") && w->isVisible())
+            return qobject_cast<QDialog*>(w);
+    return nullptr;
+}
 
 struct ReportWindow : ::testing::Test {
     TempDir dir;
@@ -106,6 +120,93 @@ TEST_F(ReportWindow, SaysWhenNoProgramOpensTheSavedReport) {
                 .arg(file, QString::fromLatin1(std::string_view(name).ends_with(".pdf") ? "a PDF viewer"
                                                                                         : "a web browser")));
     }
+}
+
+// The report is made on a thread of its own: while it is made the window of its progress shows
+// the stage and a bar that only moves forward, ending with the last page, and the interface
+// thread keeps running (a timer of it fires); then the window closes and the PDF is opened.
+TEST_F(ReportWindow, MadeOffTheInterfaceThreadWithProgress) {
+    fake.files_to_save.push_back(path_qs(dir.path() / "report.pdf"));
+    std::vector<int> values;
+    QStringList stages;
+    bool window_seen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* window = progress_window();
+        ASSERT_NE(window, nullptr);
+        window_seen = true;
+        EXPECT_TRUE(window->isModal());
+        auto* bar = window->findChild<QProgressBar*>(QStringLiteral("PB_Report"));
+        auto* status = window->findChild<QLabel*>(QStringLiteral("L_Report_Status"));
+        ASSERT_TRUE(bar && status);
+        QObject::connect(bar, &QProgressBar::valueChanged, window, [&values, &stages, status](int value) {
+            values.push_back(value);
+            if (stages.isEmpty() || stages.back() != status->text())
+                stages << status->text();
+        });
+    });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    save_acceptance_report(nullptr, fake.platform(), texts, project, "");
+    ticker.stop();
+    ASSERT_TRUE(window_seen);
+    EXPECT_EQ(progress_window(), nullptr);
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    ASSERT_EQ(fake.opened.size(), 1u);
+    ASSERT_TRUE(fs::exists(dir.path() / "report.pdf"));
+    EXPECT_GT(ticks, 0) << "the interface thread stood still while the report was made";
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 1000);
+    EXPECT_TRUE(stages.contains(QStringLiteral("Laying out the pages...")))
+        << stages.join(u'|').toStdString();
+    // The last page written is the last page of the PDF.
+    const Result<std::string> pdf = read_file(dir.path() / "report.pdf", 1 << 24);
+    ASSERT_TRUE(pdf.ok());
+    int pages = 0;
+    for (std::size_t at = pdf->find("/Type /Page\n"); at != std::string::npos;
+         at = pdf->find("/Type /Page\n", at + 1))
+        ++pages;
+    bool last_page = false;
+    for (const QString& stage : stages)
+        last_page = last_page || stage == QStringLiteral("Writing page %1 of %1...").arg(pages);
+    EXPECT_TRUE(last_page) << pages << " pages; " << stages.join(u'|').toStdString();
+}
+
+// Cancel while the report is made stops it: nothing is written, nothing opened, nothing said,
+// and the window closes. A second report afterwards is made as usual.
+TEST_F(ReportWindow, CancelWritesNothing) {
+    fake.files_to_save = {path_qs(dir.path() / "cancelled.pdf"), path_qs(dir.path() / "after.pdf")};
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* window = progress_window();
+        ASSERT_NE(window, nullptr);
+        auto* bar = window->findChild<QProgressBar*>(QStringLiteral("PB_Report"));
+        auto* cancel = window->findChild<QPushButton*>(QStringLiteral("Btn_Report_Cancel"));
+        ASSERT_TRUE(bar && cancel);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        // As soon as the facts are gathered and the PDF is being made.
+        QObject::connect(bar, &QProgressBar::valueChanged, window, [&pressed, cancel, window](int value) {
+            if (value > 0 && !pressed) {
+                pressed = true;
+                cancel->click();
+                EXPECT_FALSE(cancel->isEnabled());
+                EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("L_Report_Status"))->text(),
+                          QStringLiteral("Cancelling..."));
+            }
+        });
+    });
+    save_acceptance_report(nullptr, fake.platform(), texts, project, "");
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(progress_window(), nullptr);
+    EXPECT_FALSE(fs::exists(dir.path() / "cancelled.pdf"));
+    EXPECT_TRUE(fake.opened.empty());
+    EXPECT_TRUE(fake.boxes_shown.empty());
+
+    save_acceptance_report(nullptr, fake.platform(), texts, project, "");
+    EXPECT_TRUE(fs::exists(dir.path() / "after.pdf"));
+    EXPECT_EQ(fake.opened.size(), 1u);
 }
 
 // From the watch window the report holds the watch it was given, and nothing more is contacted.

@@ -11,6 +11,7 @@
 #include "params/pargen_document.h"
 #include "params/pargen_window.h"
 #include "registers/add_device_dialog.h"
+#include "report/report_progress.h"
 #include "report/report_window.h"
 #include "shell/about_window.h"
 #include "shell/example_project.h"
@@ -342,6 +343,11 @@ TEST_F(Translations, EveryWindowInThePseudoLanguage) {
     // The acceptance report and the recovery from bank files, with the dialogs cancelled and an
     // image that cannot be read.
     save_acceptance_report(&main_window, fake.platform(), texts, project, "127.0.0.1");
+    // The window of the report's progress, which is cancelled.
+    fake.files_to_save = {path_qs(dir.path() / "report.pdf")};
+    look_at_modal<ReportProgress>(inspector, [&] {
+        save_acceptance_report(&main_window, fake.platform(), texts, project, "127.0.0.1");
+    });
     fake.chosen_files = {path_qs(dir.path() / "nowhere" / "bank1.bin")};
     Editors editors;
     // The refusal is the decoder's own text, which the command line prints too.
