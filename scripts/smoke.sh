@@ -83,8 +83,14 @@ echo ended >>updater.log
 EOF
 chmod +x "$FOLDER/Ethernet_Update"
 UPDATER_LOG="$FOLDER/updater.log"
+# The desktop's opener of documents is a stand-in too, found first on the PATH: it notes what it
+# was asked to open, so that a saved report opens the same way on every machine.
+OPENED_LOG="$WORK/opened.log"
+mkdir -p "$WORK/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$OPENED_LOG" >"$WORK/bin/xdg-open"
+chmod +x "$WORK/bin/xdg-open"
 
-"$FOLDER/Veltrano_MQTT" >"$WORK/app.log" 2>&1 &
+PATH="$WORK/bin:$PATH" "$FOLDER/Veltrano_MQTT" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 MAIN=$(wait_window "$MAIN_TITLE")
 step "the configurator shows its main window"
@@ -331,6 +337,8 @@ for way in "${CLOSE_WAYS[@]}"; do
     making_gone() { ! has_window "$MAKING_TITLE"; }
     within_limit making_gone || fail "round $round: the window of the report's making stayed"
     [ "$(head -c 5 "$WORK/acceptance$round.pdf")" = "%PDF-" ] || fail "round $round: the report is no PDF"
+    report_opened() { grep -q "acceptance$round.pdf" "$OPENED_LOG" 2>/dev/null; }
+    within_limit report_opened || fail "round $round: the saved report was not opened"
     case "$way" in
     Escape)
         press "$W" Escape
