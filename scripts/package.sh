@@ -56,6 +56,10 @@ expected=$(
         ./usr/share/doc/kt40551/changelog.gz ./usr/share/doc/kt40551/copyright \
         ./usr/share/icons/hicolor/scalable/apps/kt40551.svg \
         ./usr/share/kt40551/LANGUAGE/English.lng \
+        ./usr/share/kt40551/LANGUAGE/English.qm \
+        ./usr/share/kt40551/examples/Booster_Station/MQTT_Set_Topic.xml \
+        ./usr/share/kt40551/examples/Booster_Station/ModbusTCPM_SetAccess.xml \
+        ./usr/share/kt40551/examples/Booster_Station/ParGen.xml \
         ./usr/share/man/man1/Veltrano_MQTT.1.gz ./usr/share/man/man1/kt40551.1.gz \
         ./usr/share/metainfo/example.tarvex.kt40551.metainfo.xml
     for size in "${icon_sizes[@]}"; do
@@ -186,6 +190,8 @@ done
 as_user kt40551 compile "$work/project" || fail "kt40551 could not compile the test project"
 [ -s "$work/project/bin/bank1.bin" ] && [ -s "$work/project/bin/bank2.bin" ] || fail "the compile wrote no bank files"
 [[ $(as_user kt40551 help) == *$'\n  kt40551 compile '* ]] || fail "kt40551 help does not list compile"
+as_user kt40551 check --all /usr/share/kt40551/examples/Booster_Station >/dev/null ||
+    fail "the installed example plant does not pass kt40551 check --all"
 
 # The configurator starts, fills its user's data folder and writes its settings there when it
 # is asked to stop; as the user, and as root, who could write beside it but must not.

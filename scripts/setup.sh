@@ -6,6 +6,7 @@ set -euo pipefail
 KT_PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format git
     qt6-base-dev qt6-svg-dev libgl-dev
+    qt6-tools-dev qt6-l10n-tools # lupdate and lrelease for the windows' translations
     libpugixml-dev libexpat1-dev libcsv-dev
     libssl-dev openssl libmosquitto-dev libmodbus-dev libxlsxwriter-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,6 +16,7 @@ KT_PACKAGES=(
     mosquitto
     rabbitmq-server # tests: a second broker implementation, MQTT 3.1.1 only (its MQTT plugin)
     xvfb openbox xdotool x11-utils xclip
+    maim # scripts/screenshots.sh takes the guide's pictures with it
     librsvg2-bin # rsvg-convert draws the package's PNG icons from its SVG
 )
 

@@ -87,8 +87,7 @@ ArrangeDialog::ArrangeDialog(const Arrangement& a, QWidget* parent) : QDialog(pa
 
 void add_arrange_actions(TFModbus_TCP_Master_Set_Access& window) {
     for (int page = 0; page < 2; ++page)
-        window.addGridAction(page, "Act_Arrange",
-                             QCoreApplication::translate("Arrange", "Arrange positions..."),
+        window.addGridAction(page, "Act_Arrange", QT_TRANSLATE_NOOP("GridMenu", "Arrange positions..."),
                              [&window] { arrange_positions(window); });
 }
 
@@ -97,15 +96,18 @@ void arrange_positions(TFModbus_TCP_Master_Set_Access& window) {
     if (const std::string gap = window_key_gap(window); !gap.empty()) {
         window.platform().boxes.error(
             &window,
-            tr_("The arrays can be arranged only from whole tables, and a rule would be lost here: %1")
+            tr_(QT_TRANSLATE_NOOP(
+                    "Arrange",
+                    "The arrays can be arranged only from whole tables, and a rule would be lost here: %1"))
                 .arg(qs(gap)));
         return;
     }
     const Result<ProjectRows> rows =
         within_memory("read the tables", [&window] { return window_rows(window); });
     if (!rows) {
-        window.platform().boxes.error(&window,
-                                      tr_("The tables cannot be read: %1").arg(qs(rows.error().message)));
+        window.platform().boxes.error(
+            &window,
+            tr_(QT_TRANSLATE_NOOP("Arrange", "The tables cannot be read: %1")).arg(qs(rows.error().message)));
         return;
     }
     const Arrangement a = arrange_arrays(rows->tables());

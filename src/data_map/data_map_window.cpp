@@ -38,8 +38,17 @@ constexpr double Wheel_Step = 1.25; // zoom of one notch of the wheel
 constexpr double Button_Step = 2.0;
 constexpr int Status_Margin = 8;
 
-QString array_name(DataArray a) {
-    return a == DataArray::Input ? QStringLiteral("Input array") : QStringLiteral("Output array");
+// "Input array, byte 12", as the pointer over an array names the byte.
+QString byte_name(DataArray a, std::int64_t byte) {
+    return (a == DataArray::Input ? DataMapView::tr("Input array, byte %1")
+                                  : DataMapView::tr("Output array, byte %1"))
+        .arg(static_cast<qint64>(byte));
+}
+
+// The document an entry of one table window reads of the other.
+QString document_name(const char* document) {
+    return std::string_view(document) == "topic document" ? DataMapWindow::tr("topic document")
+                                                          : DataMapWindow::tr("access document");
 }
 
 } // namespace
@@ -81,7 +90,7 @@ QString DataMapView::toolTipAt(QPoint point) const {
     if (const MapPicture::Rect* r = rectAt(point))
         return qs(r->title);
     if (const auto at = picture_.byte_at(point.x(), point.y()))
-        return array_name(at->array) + QStringLiteral(", byte ") + QString::number(at->byte);
+        return byte_name(at->array, at->byte);
     return {};
 }
 
@@ -112,7 +121,7 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, const TextTa
     : QDialog(parent), platform_(platform), suggested_svg_(std::move(suggested_svg)),
       topic_window_(qs(texts.text(Topic_Window_Title))), access_window_(qs(texts.text(Access_Window_Title))) {
     setObjectName(QStringLiteral("FData_Map"));
-    setWindowTitle(QStringLiteral("Data map"));
+    setWindowTitle(tr("Data map"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
     apply_window_style(this);
@@ -121,8 +130,7 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, const TextTa
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
     frame->addWidget(title_panel(this, L_SW_Code, L_SW_Desc, Editor_Title_Height));
-    L_SW_Desc->setText(
-        QStringLiteral("Data map: where the rules and topics meet in the gateway's data arrays"));
+    L_SW_Desc->setText(tr("Data map: where the rules and topics meet in the gateway's data arrays"));
 
     view_ = new DataMapView(map);
     connect(view_, &DataMapView::ownerChosen, this, &DataMapWindow::choose);
@@ -136,16 +144,16 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, const TextTa
     LB_Findings = new QListWidget;
     LB_Findings->setObjectName(QStringLiteral("LB_Findings"));
     for (const MapFinding& f : map.findings) {
-        auto* item = new QListWidgetItem(qs("warning: " + f.text), LB_Findings);
+        auto* item = new QListWidgetItem(tr("warning: %1").arg(qs(f.text)), LB_Findings);
         if (!f.owners.empty()) {
             item->setData(Owner_Table_Role, static_cast<int>(f.owners.front().table));
             item->setData(Owner_Row_Role, f.owners.front().row);
         }
     }
     for (const std::string& line : map.left_out)
-        new QListWidgetItem(qs("left out of the map: " + line), LB_Findings);
+        new QListWidgetItem(tr("left out of the map: %1").arg(qs(line)), LB_Findings);
     if (LB_Findings->count() == 0)
-        new QListWidgetItem(QStringLiteral("No findings."), LB_Findings);
+        new QListWidgetItem(tr("No findings."), LB_Findings);
     connect(LB_Findings, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (item->data(Owner_Table_Role).isValid())
             choose({static_cast<TableId>(item->data(Owner_Table_Role).toInt()),
@@ -164,8 +172,9 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, const TextTa
     L_Status->setWordWrap(true);
     L_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     L_Status->setContentsMargins(Status_Margin, Status_Margin / 2, Status_Margin, Status_Margin / 2);
-    L_Status->setText(QStringLiteral("Ctrl with the mouse wheel zooms around the pointer. A double click on "
-                                     "a finding or on a bar leads to its row."));
+    L_Status->setText(
+        tr("Ctrl with the mouse wheel zooms around the pointer. A double click on a finding or on a "
+           "bar leads to its row."));
     frame->addWidget(L_Status);
 
     frame->addWidget(button_bar(this, "P_Button", Editor_Bar_Height,
@@ -174,11 +183,11 @@ DataMapWindow::DataMapWindow(const DataMap& map, Platform platform, const TextTa
                                  {&Btn_ZoomFit, "Btn_ZoomFit", 252, Bar_Button_Width, Bar_Button_Height},
                                  {&Btn_SavePicture, "Btn_SavePicture", 370, 130, Bar_Button_Height},
                                  {&Btn_Close, "Btn_Close", 508, Bar_Button_Width, Bar_Button_Height}}));
-    Btn_ZoomIn->setText(QStringLiteral("Zoom in"));
-    Btn_ZoomOut->setText(QStringLiteral("Zoom out"));
-    Btn_ZoomFit->setText(QStringLiteral("Fit to window"));
-    Btn_SavePicture->setText(QStringLiteral("Save picture..."));
-    Btn_Close->setText(QStringLiteral("Close"));
+    Btn_ZoomIn->setText(tr("Zoom in"));
+    Btn_ZoomOut->setText(tr("Zoom out"));
+    Btn_ZoomFit->setText(tr("Fit to window"));
+    Btn_SavePicture->setText(tr("Save picture..."));
+    Btn_Close->setText(tr("Close"));
     Btn_ZoomIn->setShortcut(QKeySequence::ZoomIn);
     Btn_ZoomOut->setShortcut(QKeySequence::ZoomOut);
     // The buttons zoom around the middle of what is shown.
@@ -199,13 +208,12 @@ std::string DataMapWindow::savedSvg() const {
 }
 
 void DataMapWindow::savePicture() {
-    const QString file =
-        platform_.files.saveFile(this, QStringLiteral("Save the data map picture"), suggested_svg_,
-                                 QStringLiteral("SVG pictures (*.svg);;All files (*)"));
+    const QString file = platform_.files.saveFile(this, tr("Save the data map picture"), suggested_svg_,
+                                                  tr("SVG pictures (*.svg);;All files (*)"));
     if (file.isEmpty())
         return;
     if (const Status s = write_file_atomic(to_path(file), savedSvg()); !s)
-        platform_.boxes.error(this, qs("The picture could not be saved: " + s.error().message));
+        platform_.boxes.error(this, tr("The picture could not be saved: %1").arg(qs(s.error().message)));
 }
 
 void DataMapWindow::zoomAround(double factor, QPoint at) {
@@ -294,8 +302,8 @@ void add_map_entries(TableWindow& window, const char* document) {
         const Result<ProjectRows> r =
             within_memory("read the tables of the data map", [&window] { return window_rows(window); });
         if (!r) {
-            window.platform().boxes.error(
-                &window, qs("The data map needs the " + std::string(document) + ": " + r.error().message));
+            window.platform().boxes.error(&window, DataMapWindow::tr("The data map needs the %1: %2")
+                                                       .arg(document_name(document), qs(r.error().message)));
             return;
         }
         auto* map = new DataMapWindow(make_data_map(r->tables()), window.platform(), window.texts(),
@@ -307,7 +315,7 @@ void add_map_entries(TableWindow& window, const char* document) {
         map->open();
     };
     for (int page = 0; page < 2; ++page)
-        window.addGridAction(page, "Act_DataMap", QStringLiteral("Data map..."), show_map);
+        window.addGridAction(page, "Act_DataMap", QT_TRANSLATE_NOOP("GridMenu", "Data map..."), show_map);
 }
 
 } // namespace

@@ -11,14 +11,22 @@
 #include "tables/table_window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 namespace kt {
 
 namespace {
 
+// The texts of the exchange's dialogs and boxes, in the language of the windows' own texts.
+QString text(const char* english) {
+    return QCoreApplication::translate("kt::ExchangeActions", english);
+}
+
 // Both formats are offered whichever entry opened the dialog; the file's name decides.
-constexpr const char* Csv_Filter = "CSV files (*.csv);;Workbooks (*.xlsx);;All files (*)";
-constexpr const char* Xlsx_Filter = "Workbooks (*.xlsx);;CSV files (*.csv);;All files (*)";
+constexpr const char* Csv_Filter =
+    QT_TRANSLATE_NOOP("kt::ExchangeActions", "CSV files (*.csv);;Workbooks (*.xlsx);;All files (*)");
+constexpr const char* Xlsx_Filter =
+    QT_TRANSLATE_NOOP("kt::ExchangeActions", "Workbooks (*.xlsx);;CSV files (*.csv);;All files (*)");
 
 // A problem of a refused file as one line of the list: "Line 3 (row 2), column QoS: ...".
 QString problem_line(const CsvProblem& p) {
@@ -40,14 +48,15 @@ void add_exchange_actions(TableWindow& window) {
         bool workbook;
     };
     const Entry entries[] = {
-        {"Export table to CSV...", "Act_ExportCsv", false, false},
-        {"Import table from CSV...", "Act_ImportCsv", true, false},
-        {"Export table to workbook (.xlsx)...", "Act_ExportXlsx", false, true},
-        {"Import table from workbook (.xlsx)...", "Act_ImportXlsx", true, true},
+        {QT_TRANSLATE_NOOP("GridMenu", "Export table to CSV..."), "Act_ExportCsv", false, false},
+        {QT_TRANSLATE_NOOP("GridMenu", "Import table from CSV..."), "Act_ImportCsv", true, false},
+        {QT_TRANSLATE_NOOP("GridMenu", "Export table to workbook (.xlsx)..."), "Act_ExportXlsx", false, true},
+        {QT_TRANSLATE_NOOP("GridMenu", "Import table from workbook (.xlsx)..."), "Act_ImportXlsx", true,
+         true},
     };
     for (int page = 0; page < 2; ++page)
         for (const Entry& e : entries)
-            window.addGridAction(page, e.name, QString::fromLatin1(e.text), [&window, page, e] {
+            window.addGridAction(page, e.name, e.text, [&window, page, e] {
                 if (e.import)
                     import_table(window, page, e.workbook);
                 else
@@ -58,9 +67,9 @@ void add_exchange_actions(TableWindow& window) {
 void export_table(TableWindow& window, int page, bool workbook) {
     const Grid& g = window.grid(page);
     const QString file = window.platform().files.saveFile(
-        &window, QStringLiteral("Export table"),
+        &window, text(QT_TRANSLATE_NOOP("kt::ExchangeActions", "Export table")),
         path_qs(window.state().Path_Conf / (std::string(g.desc().element) + (workbook ? ".xlsx" : ".csv"))),
-        QString::fromLatin1(workbook ? Xlsx_Filter : Csv_Filter));
+        text(workbook ? Xlsx_Filter : Csv_Filter));
     if (file.isEmpty())
         return;
     const Status written = within_memory("export the table", [&] {
@@ -72,15 +81,16 @@ void export_table(TableWindow& window, int page, bool workbook) {
         return write_file_atomic(to_path(file), table_csv(g.desc(), rows));
     });
     if (!written)
-        window.platform().boxes.error(&window,
-                                      qs("The table could not be exported: " + written.error().message));
+        window.platform().boxes.error(
+            &window, text(QT_TRANSLATE_NOOP("kt::ExchangeActions", "The table could not be exported: %1"))
+                         .arg(qs(written.error().message)));
 }
 
 void import_table(TableWindow& window, int page, bool workbook) {
     const Platform& platform = window.platform();
     const QString file =
-        platform.files.openFile(&window, QStringLiteral("Import table"), path_qs(window.state().Path_Conf),
-                                QString::fromLatin1(workbook ? Xlsx_Filter : Csv_Filter));
+        platform.files.openFile(&window, text(QT_TRANSLATE_NOOP("kt::ExchangeActions", "Import table")),
+                                path_qs(window.state().Path_Conf), text(workbook ? Xlsx_Filter : Csv_Filter));
     if (file.isEmpty())
         return;
     const Grid& g = window.grid(page);
@@ -105,7 +115,9 @@ void import_table(TableWindow& window, int page, bool workbook) {
         return import_table_sheet(g.desc(), *sheet, g.mode(), window.linkedTopics(), window.texts());
     });
     if (!imported) {
-        platform.boxes.error(&window, qs("The table could not be imported: " + imported.error().message));
+        platform.boxes.error(
+            &window, text(QT_TRANSLATE_NOOP("kt::ExchangeActions", "The table could not be imported: %1"))
+                         .arg(qs(imported.error().message)));
         return;
     }
     if (!imported->problems.empty()) {
@@ -114,8 +126,9 @@ void import_table(TableWindow& window, int page, bool workbook) {
             lines << problem_line(p);
         platform.boxes.errorList(
             &window,
-            QStringLiteral("Nothing was imported from %1; the table is as it was. Correct "
-                           "these places in the file and import it again:")
+            text(QT_TRANSLATE_NOOP("kt::ExchangeActions",
+                                   "Nothing was imported from %1; the table is as it was. "
+                                   "Correct these places in the file and import it again:"))
                 .arg(file),
             lines);
         return;
@@ -126,8 +139,9 @@ void import_table(TableWindow& window, int page, bool workbook) {
         for (const CsvProblem& p : imported->warnings)
             lines << problem_line(p);
         platform.boxes.warning(
-            &window, QStringLiteral("The table was imported from %1. Check these places:\n").arg(file) +
-                         lines.join(QLatin1Char('\n')));
+            &window, text(QT_TRANSLATE_NOOP("kt::ExchangeActions",
+                                            "The table was imported from %1. Check these places:\n%2"))
+                         .arg(file, lines.join(QLatin1Char('\n'))));
     }
 }
 

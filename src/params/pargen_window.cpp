@@ -114,9 +114,6 @@ void TFParGen::FormCreate() {
     QWidget* P_Button = bottom_panel(this, Btn_OK, Btn_Cancel, Editor_Bar_Height);
     P_Button->setObjectName(QStringLiteral("P_Button"));
     Btn_Test_Connection = add_bottom_button(P_Button, "Btn_Test_Connection");
-    Btn_Test_Connection->setText(QStringLiteral("Test connection"));
-    Btn_Test_Connection->setToolTip(
-        QStringLiteral("Connect once to the MQTT broker with the settings shown, from this PC"));
     frame->addWidget(P_Button);
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
@@ -257,6 +254,10 @@ void TFParGen::Set_Lang() {
     Btn_OK->setToolTip(qs(texts_.text(Text_ParGen_OK_Hint)));
     Btn_Cancel->setText(qs(texts_.text(Text_ParGen_Cancel)));
     Btn_Cancel->setToolTip(qs(texts_.text(Text_ParGen_Cancel_Hint)));
+    // Beyond the text table: in the language of the windows' own texts.
+    Btn_Test_Connection->setText(tr("Test connection"));
+    Btn_Test_Connection->setToolTip(
+        tr("Connect once to the MQTT broker with the settings shown, from this PC"));
 
     for (const PargenControlText& entry : pargen_control_texts()) {
         for (int i = 0; i < entry.group; ++i) {
@@ -380,20 +381,19 @@ void TFParGen::applyLayout(const Layout& layout) {
 void TFParGen::Btn_Test_ConnectionClick() {
     const MqttSettings settings = mqtt_settings(currentValues(), state_.Path_Conf);
     PeerProbes& probes = platform_.probes;
-    const QString where = qs(settings.host) + QStringLiteral(" port ") + QString::number(settings.port);
     auto* dialog = new ProbeDialog(
-        this, QStringLiteral("Test connection"),
-        QStringLiteral("Connecting to the MQTT broker ") + where + QStringLiteral(" as \"") +
-            qs(settings.client_id + Test_Client_Suffix) +
-            QStringLiteral("\" (at most %1 s)...").arg(Mqtt_Time_Limit.count()),
+        this, tr("Test connection"),
+        tr("Connecting to the MQTT broker %1 port %2 as \"%3\" (at most %4 s)...")
+            .arg(qs(settings.host), QString::number(settings.port),
+                 qs(settings.client_id + Test_Client_Suffix), QString::number(Mqtt_Time_Limit.count())),
         1, [settings, &probes](const std::atomic<bool>& cancel, const ProbeDialog::Report& report) {
             const MqttProbeResult r = probes.mqtt(settings, ProbeControl{&cancel});
             // A cancel is said by the window itself.
             if (r.outcome != MqttOutcome::Cancelled)
-                report(qs(r.outcome == MqttOutcome::Connected ? r.text : "failed: " + r.text));
+                report(r.outcome == MqttOutcome::Connected ? qs(r.text) : tr("failed: %1").arg(qs(r.text)));
         });
     for (const std::string& note : test_notes(settings))
-        dialog->addNote(qs("note: " + note));
+        dialog->addNote(tr("note: %1").arg(qs(note)));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
 }
@@ -454,9 +454,9 @@ void TFParGen::Btn_OnCertificate(int button_index) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
-        platform_.boxes.error(this,
-                              qs("Cannot create the certificate folder " + path_text(folder) + ": " +
-                                 (ec ? ec.message() : std::string("a file of that name is in the way"))));
+        platform_.boxes.error(
+            this, tr("Cannot create the certificate folder %1: %2")
+                      .arg(path_qs(folder), ec ? qs(ec.message()) : tr("a file of that name is in the way")));
         return;
     }
 
@@ -485,8 +485,9 @@ void TFParGen::Btn_OnCertificate(int button_index) {
             return bytes ? write_file_atomic(target, *bytes) : Status(bytes.error());
         });
         if (!copied) {
-            platform_.boxes.error(this, qs("The file " + path_text(chosen) + " could not be copied to " +
-                                           path_text(folder) + ": " + copied.error().message));
+            platform_.boxes.error(this,
+                                  tr("The file %1 could not be copied to %2: %3")
+                                      .arg(path_qs(chosen), path_qs(folder), qs(copied.error().message)));
             return;
         }
     }

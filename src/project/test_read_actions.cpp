@@ -10,6 +10,7 @@
 #include "tables/access_window.h"
 #include "tables/grid_view.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <thread>
 
@@ -17,29 +18,38 @@ namespace kt {
 
 void add_test_read_actions(TFModbus_TCP_Master_Set_Access& window) {
     // Only read rules are tried: a test never writes to a running plant.
-    window.addGridAction(0, "Act_TestReadRule", QStringLiteral("Test read of this rule"),
+    window.addGridAction(0, "Act_TestReadRule", QT_TRANSLATE_NOOP("GridMenu", "Test read of this rule"),
                          [&window] { test_read(window, false); });
-    window.addGridAction(0, "Act_TestReadAll", QStringLiteral("Test read of all enabled rules"),
+    window.addGridAction(0, "Act_TestReadAll",
+                         QT_TRANSLATE_NOOP("GridMenu", "Test read of all enabled rules"),
                          [&window] { test_read(window, true); });
-    window.addGridAction(0, "Act_PollRules", QStringLiteral("Poll all enabled rules every second"),
+    window.addGridAction(0, "Act_PollRules",
+                         QT_TRANSLATE_NOOP("GridMenu", "Poll all enabled rules every second"),
                          [&window] { poll_rules(window, std::chrono::seconds{1}); });
 }
 
 namespace {
 
+// The texts of the test reads' windows and boxes, in the language of the windows' own texts.
+QString text(const char* english) {
+    return QCoreApplication::translate("kt::TestReadActions", english);
+}
+
 // "rule 3 "pump"", as the result lines name a rule.
 QString rule_name(const RuleToTry& r) {
     const std::string mnemonic = r.rule ? r.rule->mnemonic : std::string();
-    return QStringLiteral("rule %1").arg(r.row) +
-           (mnemonic.empty() ? QString() : QStringLiteral(" \"") + qs(mnemonic) + QStringLiteral("\""));
+    return mnemonic.empty() ? text(QT_TRANSLATE_NOOP("kt::TestReadActions", "rule %1")).arg(r.row)
+                            : text(QT_TRANSLATE_NOOP("kt::TestReadActions", "rule %1 \"%2\""))
+                                  .arg(QString::number(r.row), qs(mnemonic));
 }
 
 // Why there is no rule to read: a table without rules is not one whose rules are all off,
 // although every empty row shows a ticked Enable box.
 void say_nothing_to_read(TFModbus_TCP_Master_Set_Access& window) {
-    window.platform().boxes.error(&window, window.grid(0).rule_count() == 0
-                                               ? QStringLiteral("The read table has no rule.")
-                                               : QStringLiteral("No read rule is enabled."));
+    window.platform().boxes.error(
+        &window, window.grid(0).rule_count() == 0
+                     ? text(QT_TRANSLATE_NOOP("kt::TestReadActions", "The read table has no rule."))
+                     : text(QT_TRANSLATE_NOOP("kt::TestReadActions", "No read rule is enabled.")));
 }
 
 } // namespace
@@ -49,8 +59,9 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
     const Grid& read = window.grid(0);
     const int row = window.view(0)->currentCell().row;
     if (!all_enabled && (row < 1 || row > read.rule_count())) {
-        window.platform().boxes.error(&window,
-                                      QStringLiteral("The current row of the read table holds no rule."));
+        window.platform().boxes.error(
+            &window, text(QT_TRANSLATE_NOOP("kt::TestReadActions",
+                                            "The current row of the read table holds no rule.")));
         return;
     }
     std::vector<RuleToTry> rules = read_rules_to_try(read, window.texts(), all_enabled ? 0 : row);
@@ -67,11 +78,13 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
     for (const RuleToTry& r : rules)
         names << rule_name(r);
     auto* dialog = new ProbeDialog(
-        &window, QStringLiteral("Test read"),
-        QStringLiteral("Reading %1 rule%2 once each, one device at a time, with the time-out of %3 ms...")
-            .arg(count)
-            .arg(count == 1 ? "" : "s")
-            .arg(timeout.count()),
+        &window, text(QT_TRANSLATE_NOOP("kt::TestReadActions", "Test read")),
+        (count == 1 ? text(QT_TRANSLATE_NOOP("kt::TestReadActions",
+                                             "Reading 1 rule once, with the time-out of %2 ms..."))
+                    : text(QT_TRANSLATE_NOOP("kt::TestReadActions",
+                                             "Reading %1 rules once each, one device at a time, "
+                                             "with the time-out of %2 ms...")))
+            .arg(QString::number(count), QString::number(timeout.count())),
         count,
         [rules = std::move(rules), timeout, &probes](const std::atomic<bool>& cancel,
                                                      const ProbeDialog::Report& report) {
@@ -89,14 +102,22 @@ void test_read(TFModbus_TCP_Master_Set_Access& window, bool all_enabled) {
             }
         });
     if (!configured.note.empty())
-        dialog->addNote(qs("note: " + configured.note));
+        dialog->addNote(text(QT_TRANSLATE_NOOP("kt::TestReadActions", "note: %1")).arg(qs(configured.note)));
     // Each reported line is one rule done, in order; the rest were not tried.
     dialog->setCancelledText([names, count](int done) {
-        const QString after =
-            QStringLiteral("Cancelled after %1 of %2 rule%3").arg(done).arg(count).arg(count == 1 ? "" : "s");
-        return done >= count ? after + QStringLiteral(".")
-                             : after + QStringLiteral("; not tried: ") +
-                                   names.mid(done).join(QStringLiteral(", ")) + QStringLiteral(".");
+        // The numbers go in by their places, whichever a translation leaves out.
+        const QString done_text = QString::number(done);
+        const QString count_text = QString::number(count);
+        if (done >= count)
+            return (count == 1
+                        ? text(QT_TRANSLATE_NOOP("kt::TestReadActions", "Cancelled after %1 of 1 rule."))
+                        : text(QT_TRANSLATE_NOOP("kt::TestReadActions", "Cancelled after %1 of %2 rules.")))
+                .arg(done_text, count_text);
+        return (count == 1 ? text(QT_TRANSLATE_NOOP("kt::TestReadActions",
+                                                    "Cancelled after %1 of 1 rule; not tried: %3."))
+                           : text(QT_TRANSLATE_NOOP("kt::TestReadActions",
+                                                    "Cancelled after %1 of %2 rules; not tried: %3.")))
+            .arg(done_text, count_text, names.mid(done).join(QStringLiteral(", ")));
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
@@ -113,9 +134,10 @@ void poll_rules(TFModbus_TCP_Master_Set_Access& window, std::chrono::millisecond
     const std::chrono::milliseconds timeout{configured.used};
     PeerProbes& probes = window.platform().probes;
     auto* dialog = new ProbeDialog(
-        &window, QStringLiteral("Poll the read rules"),
-        QStringLiteral(
-            "Reading the enabled rules every %1, one request at a time, with the time-out of %2 ms...")
+        &window, text(QT_TRANSLATE_NOOP("kt::TestReadActions", "Poll the read rules")),
+        text(QT_TRANSLATE_NOOP(
+                 "kt::TestReadActions",
+                 "Reading the enabled rules every %1, one request at a time, with the time-out of %2 ms..."))
             .arg(qs(poll_interval_text(interval)))
             .arg(timeout.count()),
         0,
@@ -148,8 +170,8 @@ void poll_rules(TFModbus_TCP_Master_Set_Access& window, std::chrono::millisecond
         });
     dialog->setLive();
     if (!configured.note.empty())
-        dialog->addNote(qs("note: " + configured.note));
-    dialog->setCancelledText([](int) { return QStringLiteral("Stopped."); });
+        dialog->addNote(text(QT_TRANSLATE_NOOP("kt::TestReadActions", "note: %1")).arg(qs(configured.note)));
+    dialog->setCancelledText([](int) { return text(QT_TRANSLATE_NOOP("kt::TestReadActions", "Stopped.")); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->start();
 }

@@ -19,14 +19,17 @@ QString tr_(const char* text) {
 
 void add_device_actions(TableWindow& window) {
     for (int page = 0; page < 2; ++page)
-        window.addGridAction(page, "Act_AddDevice", tr_("Add device from register list..."),
+        window.addGridAction(page, "Act_AddDevice",
+                             QT_TRANSLATE_NOOP("GridMenu", "Add device from register list..."),
                              [&window] { add_device(window); });
 }
 
 void add_device(TableWindow& window) {
     if (const std::string gap = window_key_gap(window); !gap.empty()) {
         window.platform().boxes.error(
-            &window, tr_("A device can be added only to whole tables, and a rule would be lost here: %1")
+            &window, tr_(QT_TRANSLATE_NOOP(
+                             "AddDevice",
+                             "A device can be added only to whole tables, and a rule would be lost here: %1"))
                          .arg(qs(gap)));
         return;
     }
@@ -34,7 +37,8 @@ void add_device(TableWindow& window) {
         within_memory("read the tables", [&window] { return window_rows(window); });
     if (!project) {
         window.platform().boxes.error(&window,
-                                      tr_("The tables cannot be read: %1").arg(qs(project.error().message)));
+                                      tr_(QT_TRANSLATE_NOOP("AddDevice", "The tables cannot be read: %1"))
+                                          .arg(qs(project.error().message)));
         return;
     }
     AddDeviceDialog dialog(*project, window.platform(), window.state().Path_Conf, &window);

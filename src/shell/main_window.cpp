@@ -3,6 +3,7 @@
 #include "shell/about_window.h"
 #include "shell/button_keys.h"
 #include "shell/click_label.h"
+#include "shell/example_project.h"
 #include "shell/new_project_window.h"
 #include "shell/open_conf_window.h"
 #include "shell/product.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -68,6 +70,7 @@ void TFVeltranoFirmWare::FormCreate(const ProgramFolders& folders) {
     set_label_text(L_SW_Code, QString::fromUtf8(SW_Code));
     set_label_text(L_SW_Desc, QString::fromUtf8(SW_Desc));
     Load_Language(texts_, state_.Path_Language, state_.Cur_Language);
+    translations_.load(state_.Path_Language, state_.Cur_Language);
     restore_project(state_);
 
     new_project_ = new TFNew_Project(state_, texts_, platform_, this);
@@ -153,11 +156,18 @@ void TFVeltranoFirmWare::createControls() {
 
     // A new project may also come from the bank files of an image; the entry sits in the New
     // button's context menu, so that the window keeps its layout.
-    auto* from_image = new QAction(QStringLiteral("New Configuration from Bank Files..."), Btn_New);
+    Act_NewFromImage = new QAction(Btn_New);
+    auto* from_image = Act_NewFromImage;
     from_image->setObjectName(QStringLiteral("Act_NewFromImage"));
     Btn_New->addAction(from_image);
     Btn_New->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(from_image, &QAction::triggered, this, &TFVeltranoFirmWare::Create_Project_From_Image);
+    // A newcomer's first project: the example plant under a name of the user's choice.
+    Act_NewFromExample = new QAction(Btn_New);
+    auto* from_example = Act_NewFromExample;
+    from_example->setObjectName(QStringLiteral("Act_NewFromExample"));
+    Btn_New->addAction(from_example);
+    connect(from_example, &QAction::triggered, this, &TFVeltranoFirmWare::Create_Project_From_Example);
 
     L_Tarvex = new ClickLabel(this);
     L_Tarvex->setObjectName(QStringLiteral("L_Tarvex"));
@@ -187,6 +197,19 @@ void TFVeltranoFirmWare::Set_Lang() {
     }
     set_label_text(L_Tarvex, web_address_text(state_.Maker_Server));
     showProjectLines();
+    retranslate();
+}
+
+// The texts beyond the text table come from the translation of the windows' own texts.
+void TFVeltranoFirmWare::retranslate() {
+    Act_NewFromImage->setText(tr("New Configuration from Bank Files..."));
+    Act_NewFromExample->setText(tr("New Configuration from the Example Plant..."));
+}
+
+void TFVeltranoFirmWare::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 // The lines follow the remembered name alone, so a project whose folder has gone still shows.
@@ -205,6 +228,7 @@ void TFVeltranoFirmWare::Set_Files() {
 }
 
 void TFVeltranoFirmWare::Change_Language() {
+    translations_.load(state_.Path_Language, texts_.language());
     Set_Lang();
     new_project_->Set_Lang();
     open_conf_->Set_Lang();
@@ -218,8 +242,7 @@ Status TFVeltranoFirmWare::Save_Setting() {
 
 void TFVeltranoFirmWare::reportSaveFailure(const Status& saved) {
     if (!saved)
-        platform_.boxes.error(this, QStringLiteral("The settings could not be saved. ") +
-                                        QString::fromStdString(saved.error().message));
+        platform_.boxes.error(this, tr("The settings could not be saved. %1").arg(qs(saved.error().message)));
 }
 
 void TFVeltranoFirmWare::Apply_Update_Timer() {
@@ -278,8 +301,8 @@ void TFVeltranoFirmWare::Create_Project_From_Image() {
     if (!editors_.checkImage || !editors_.recoverProject)
         return;
     const QString chosen = platform_.files.openFile(
-        this, QStringLiteral("Choose the bank1.bin of the image to make a configuration from"),
-        path_qs(state_.Path_Projects), QStringLiteral("Bank files (bank1.bin bank2.bin);;All files (*)"));
+        this, tr("Choose the bank1.bin of the image to make a configuration from"),
+        path_qs(state_.Path_Projects), tr("Bank files (bank1.bin bank2.bin);;All files (*)"));
     if (chosen.isEmpty())
         return;
     const std::filesystem::path banks = to_path(chosen).parent_path();
@@ -294,15 +317,25 @@ void TFVeltranoFirmWare::Create_Project_From_Image() {
     const Result<std::string> note = editors_.recoverProject(banks, state_.Path_Conf);
     const QString name = QString::fromStdString(state_.Proj_Name);
     if (!note) {
-        platform_.boxes.error(this, QStringLiteral("%1\n\nThe configuration \"%2\" stays empty.")
+        platform_.boxes.error(this, tr("%1\n\nThe configuration \"%2\" stays empty.")
                                         .arg(QString::fromStdString(note.error().message), name));
         return;
     }
-    platform_.boxes.warning(this,
-                            QStringLiteral("The configuration \"%1\" was made from the image in %2; it "
-                                           "compiles to the same bank files.\n\nNot in the image, so set as "
-                                           "for a new configuration:\n%3")
-                                .arg(name, path_qs(banks), QString::fromStdString(*note)));
+    platform_.boxes.warning(
+        this, tr("The configuration \"%1\" was made from the image in %2; it compiles to the same bank "
+                 "files.\n\nNot in the image, so set as for a new configuration:\n%3")
+                  .arg(name, path_qs(banks), QString::fromStdString(*note)));
+}
+
+void TFVeltranoFirmWare::Create_Project_From_Example() {
+    // The new-project window asks the name, with its rules and refusals, and makes the folder.
+    if (new_project_->exec() != QDialog::Accepted)
+        return;
+    showProjectLines();
+    if (const Status written = write_example_project(state_.Path_Conf); !written)
+        platform_.boxes.error(this, tr("%1\n\nThe configuration \"%2\" stays empty.")
+                                        .arg(QString::fromStdString(written.error().message),
+                                             QString::fromStdString(state_.Proj_Name)));
 }
 
 void TFVeltranoFirmWare::Open_Project() {
@@ -330,13 +363,14 @@ void TFVeltranoFirmWare::Update_Device() {
     }
     if (verdict.refusal) {
         platform_.boxes.error(
-            this, QStringLiteral("The project cannot be compiled:\n\n%1\n\nNo bank file was written. Correct "
-                                 "the project and try again.")
-                      .arg(QString::fromStdString(*verdict.refusal)));
+            this,
+            tr("The project cannot be compiled:\n\n%1\n\nNo bank file was written. Correct the project and "
+               "try again.")
+                .arg(QString::fromStdString(*verdict.refusal)));
         return;
     }
     if (verdict.failure) {
-        const QString question = QStringLiteral("The project fails a check:\n\n%1\n\nCompile it anyway?")
+        const QString question = tr("The project fails a check:\n\n%1\n\nCompile it anyway?")
                                      .arg(QString::fromStdString(*verdict.failure));
         if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
             return;
@@ -352,10 +386,10 @@ void TFVeltranoFirmWare::Update_Device() {
         QString lines;
         for (const std::string& w : warnings)
             lines += QString::fromStdString(w) + QLatin1Char('\n');
-        platform_.boxes.warning(this,
-                                QStringLiteral("The TLS files of the project may keep the gateway off its "
-                                               "broker:\n\n%1\nThe compile goes on.")
-                                    .arg(lines));
+        platform_.boxes.warning(
+            this, tr("The TLS files of the project may keep the gateway off its broker:\n\n%1\nThe compile "
+                     "goes on.")
+                      .arg(lines));
     }
     // A failed compile writes no bank file and must not lead on to the device update.
     if (const Status built = within_memory("compile the project",

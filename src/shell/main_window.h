@@ -5,6 +5,7 @@
 #include "shell/data_folder.h"
 #include "shell/platform.h"
 #include "shell/text_table.h"
+#include "shell/window_translations.h"
 
 #include <QWidget>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -79,6 +81,8 @@ public:
 
     AppState& state() { return state_; }
     TextTable& texts() { return texts_; }
+    /// The translation of the windows' own texts, which follows the text table's language.
+    const WindowTranslations& windowTranslations() const { return translations_; }
     Platform platform() const { return platform_; }
 
     void setEditors(Editors editors) { editors_ = std::move(editors); }
@@ -90,7 +94,8 @@ public:
 
     void Set_Lang();
     void Set_Files();
-    /// Relabels every window from the (reloaded) text table.
+    /// Relabels every window from the (reloaded) text table, after loading the translation of
+    /// the windows' own texts for the table's language.
     void Change_Language();
     /// Writes "Veltrano.xml" into the data folder from the shared values.
     Status Save_Setting();
@@ -105,6 +110,9 @@ public:
     /// "New Configuration from Bank Files...", the context entry of the New button: a new
     /// project holding what the chosen image was compiled from.
     void Create_Project_From_Image();
+    /// "New Configuration from the Example Plant...", the New button's other context entry: a
+    /// new project, named as a new configuration is, holding the example plant's documents.
+    void Create_Project_From_Example();
     void Open_Project();
     void Update_Device();
 
@@ -116,6 +124,7 @@ public:
     static constexpr std::chrono::milliseconds Program_Wait_Limit{150000};
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -127,6 +136,7 @@ private:
     void LL_UpdateLinkClick(const QString& target);
     void L_TarvexClick();
     void showProjectLines();
+    void retranslate();
     void reportSaveFailure(const Status& saved);
     /// Runs `action` when a project is active; otherwise shows text 18.
     void withProject(const std::function<void()>& action);
@@ -134,6 +144,7 @@ private:
 
     AppState state_;
     TextTable texts_;
+    WindowTranslations translations_;
     Platform platform_;
     Editors editors_;
     VersionChecker check_version_;
@@ -158,6 +169,8 @@ private:
     };
     std::vector<TextButton> buttons_;
     QPushButton* Btn_New = nullptr;
+    QAction* Act_NewFromImage = nullptr;   ///< "New Configuration from Bank Files..."
+    QAction* Act_NewFromExample = nullptr; ///< "New Configuration from the Example Plant..."
     QPushButton* Btn_Open = nullptr;
     QPushButton* Btn_Prm_Gen = nullptr;
     QPushButton* Btn_MQTT_Set_Topic = nullptr;

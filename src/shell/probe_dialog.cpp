@@ -62,10 +62,10 @@ ProbeDialog::ProbeDialog(QWidget* parent, const QString& title, const QString& w
         right_button_bar(this, "P_Bottom", Bottom_Panel_Height,
                          {{&Btn_Probe_Copy, "Btn_Probe_Copy"}, {&Btn_Probe_Close, "Btn_Probe_Close"}},
                          Button_Width, Button_Height);
-    Btn_Probe_Copy->setText(QStringLiteral("Copy"));
-    Btn_Probe_Copy->setToolTip(QStringLiteral("Copy the selected results, or all of them"));
+    Btn_Probe_Copy->setText(tr("Copy"));
+    Btn_Probe_Copy->setToolTip(tr("Copy the selected results, or all of them"));
     connect(Btn_Probe_Copy, &QPushButton::clicked, this, &ProbeDialog::copyResults);
-    Btn_Probe_Close->setText(QStringLiteral("Cancel"));
+    Btn_Probe_Close->setText(tr("Cancel"));
     connect(Btn_Probe_Close, &QPushButton::clicked, this, &ProbeDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -103,7 +103,7 @@ void ProbeDialog::start() {
     show();
     running_ = true;
     if (live_)
-        Btn_Probe_Close->setText(QStringLiteral("Stop"));
+        Btn_Probe_Close->setText(tr("Stop"));
     clock_.start();
     ticker_->start();
     // The lines reach the window through its event queue; Qt drops them when the window is
@@ -123,9 +123,9 @@ void ProbeDialog::showWaiting() {
     if (!running_)
         return;
     const qint64 seconds = clock_.elapsed() / 1000;
-    L_Probe_Status->setText(
-        (cancel_ ? (live_ ? QStringLiteral("Stopping...") : QStringLiteral("Cancelling...")) : waiting_) +
-        QStringLiteral(" (%1 s so far)").arg(seconds));
+    L_Probe_Status->setText(tr("%1 (%2 s so far)")
+                                .arg(cancel_ ? (live_ ? tr("Stopping...") : tr("Cancelling...")) : waiting_,
+                                     QString::number(seconds)));
 }
 
 void ProbeDialog::addLine(const QString& line) {
@@ -154,18 +154,17 @@ void ProbeDialog::jobDone() {
         if (steps_ == 0)
             PB_Probe->setRange(0, 1);
         const int done = static_cast<int>(lines_.size());
-        const QString said = cancelled_text_
-                                 ? cancelled_text_(done)
-                                 : QStringLiteral("Cancelled after %1 s.").arg(clock_.elapsed() / 1000);
+        const QString said = cancelled_text_ ? cancelled_text_(done)
+                                             : tr("Cancelled after %1 s.").arg(clock_.elapsed() / 1000);
         L_Probe_Status->setText(said);
         M_Probe_Lines->appendPlainText(said);
     } else {
         if (steps_ == 0)
             PB_Probe->setRange(0, 1);
         PB_Probe->setValue(PB_Probe->maximum());
-        L_Probe_Status->setText(QStringLiteral("Done."));
+        L_Probe_Status->setText(tr("Done."));
     }
-    Btn_Probe_Close->setText(QStringLiteral("Close"));
+    Btn_Probe_Close->setText(tr("Close"));
     Btn_Probe_Close->setEnabled(true);
     emit jobFinished();
 }
@@ -188,7 +187,7 @@ void ProbeDialog::reject() {
         return;
     }
     cancel_ = true;
-    L_Probe_Status->setText(live_ ? QStringLiteral("Stopping...") : QStringLiteral("Cancelling..."));
+    L_Probe_Status->setText(live_ ? tr("Stopping...") : tr("Cancelling..."));
     Btn_Probe_Close->setEnabled(false);
 }
 

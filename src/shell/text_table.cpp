@@ -144,9 +144,11 @@ void Load_Language(TextTable& table, const std::filesystem::path& language_dir, 
     const std::string file_name = language + ".lng";
     if (is_plain_file_name(file_name) && std::filesystem::is_regular_file(language_dir / file_name, ec)) {
         table.Load_Lng(language_dir / file_name);
+        table.set_language(language);
         return;
     }
     language = "English";
+    table.set_language(language);
     const std::filesystem::path english = language_dir / "English.lng";
     if (std::filesystem::is_regular_file(english, ec))
         table.Load_Lng(english);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The numbered table of every text the windows show. The built-in English table fills all
@@ -44,12 +45,18 @@ public:
     /// The whole table in index order.
     const std::vector<std::string>& texts() const { return texts_; }
 
+    /// The language Load_Language last filled the table with; "English" before.
+    const std::string& language() const { return language_; }
+    void set_language(std::string language) { language_ = std::move(language); }
+
 private:
     std::vector<std::string> texts_;
+    std::string language_ = "English";
 };
 
 /// Builds English, then overlays LANGUAGE/<language>.lng; when that file is missing the
-/// language becomes "English" and LANGUAGE/English.lng is overlaid when present.
+/// language becomes "English" and LANGUAGE/English.lng is overlaid when present. The table
+/// remembers the language it now holds.
 void Load_Language(TextTable& table, const std::filesystem::path& language_dir, std::string& language);
 
 /// Writes `texts` as a language file for translators: UTF-8 with a byte-order mark, one line

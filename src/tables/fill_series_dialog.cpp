@@ -6,6 +6,7 @@
 #include "shell/window_style.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,11 +32,27 @@ bool takes_amount(SeriesStep step) {
     return step == SeriesStep::Add || step == SeriesStep::NextTopic;
 }
 
+// How a column goes on, as its list names it.
+QString step_caption(const TextTable& texts, const Grid& grid, const SeriesColumn& step) {
+    switch (step.step) {
+    case SeriesStep::Copy:
+        return FillSeriesDialog::tr("Copy");
+    case SeriesStep::Add:
+        return FillSeriesDialog::tr("Add");
+    case SeriesStep::AddColumn:
+        return FillSeriesDialog::tr("Add %1").arg(qs(column_title(texts, grid, step.by)));
+    case SeriesStep::RuleBytes:
+        return FillSeriesDialog::tr("Add the bytes of the rule");
+    case SeriesStep::NextTopic:
+        return FillSeriesDialog::tr("Next topic");
+    }
+    return {};
+}
+
 } // namespace
 
 FillSeriesDialog::FillSeriesDialog(const TextTable& texts, QWidget* parent) : QDialog(parent), texts_(texts) {
     setObjectName(QStringLiteral("FFillSeries"));
-    setWindowTitle(QStringLiteral("Fill Series"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     apply_window_style(this);
 
@@ -44,7 +61,6 @@ FillSeriesDialog::FillSeriesDialog(const TextTable& texts, QWidget* parent) : QD
     frame->setSpacing(4);
     P_Title = title_panel(this, L_SW_Code, L_SW_Desc);
     frame->addWidget(P_Title);
-    L_SW_Desc->setText(QStringLiteral("Fill Series: the first selected row goes on into the rows below it"));
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("SB_Steps"));
@@ -56,12 +72,24 @@ FillSeriesDialog::FillSeriesDialog(const TextTable& texts, QWidget* parent) : QD
     frame->addWidget(scroll_, 1);
     P_Bottom = bottom_panel(this, Btn_OK, Btn_Cancel);
     frame->addWidget(P_Bottom);
-    Btn_OK->setText(QStringLiteral("OK"));
-    Btn_Cancel->setText(QStringLiteral("Cancel"));
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     press_buttons_on_enter(this);
     resize(Client_Width, 300);
+    retranslate();
+}
+
+void FillSeriesDialog::retranslate() {
+    setWindowTitle(tr("Fill Series"));
+    L_SW_Desc->setText(tr("Fill Series: the first selected row goes on into the rows below it"));
+    Btn_OK->setText(tr("OK"));
+    Btn_Cancel->setText(tr("Cancel"));
+}
+
+void FillSeriesDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QDialog::changeEvent(event);
 }
 
 void FillSeriesDialog::setBlock(const Grid& grid, const CellBlock& block) {
@@ -71,16 +99,16 @@ void FillSeriesDialog::setBlock(const Grid& grid, const CellBlock& block) {
     lines_.clear();
     auto* layout = new QGridLayout(P_Steps);
     layout->setContentsMargins(8, 4, 8, 4);
-    layout->addWidget(new QLabel(QStringLiteral("Column"), P_Steps), 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral("Each row below"), P_Steps), 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("By"), P_Steps), 0, 2);
+    layout->addWidget(new QLabel(tr("Column"), P_Steps), 0, 0);
+    layout->addWidget(new QLabel(tr("Each row below"), P_Steps), 0, 1);
+    layout->addWidget(new QLabel(tr("By"), P_Steps), 0, 2);
     for (const int column : block.columns) {
         Line line{series_choices(grid, column), new QComboBox(P_Steps), new QSpinBox(P_Steps)};
         const QString name = QStringLiteral("_%1").arg(column);
         line.step->setObjectName(QStringLiteral("CB_Step") + name);
         line.amount->setObjectName(QStringLiteral("E_Amount") + name);
         for (const SeriesColumn& choice : line.choices)
-            line.step->addItem(qs(series_step_name(texts_, grid, choice)));
+            line.step->addItem(step_caption(texts_, grid, choice));
         line.amount->setRange(-Max_Amount, Max_Amount);
         line.amount->setValue(1);
         QSpinBox* amount = line.amount;

@@ -33,7 +33,12 @@ public:
     /// Shows the dialog for a block; the steps chosen, or nothing when the user cancelled.
     virtual std::optional<std::vector<SeriesColumn>> choose(const Grid& grid, const CellBlock& block);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
+
     struct Line {
         std::vector<SeriesColumn> choices;
         QComboBox* step;

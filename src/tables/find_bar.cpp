@@ -3,6 +3,7 @@
 #include "shell/button_keys.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,8 +20,8 @@ T* named(T* widget, const char* name) {
     return widget;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-    auto* b = named(new QPushButton(QString::fromLatin1(caption), parent), name);
+QPushButton* button(QWidget* parent, const char* name) {
+    auto* b = named(new QPushButton(parent), name);
     b->setAutoDefault(false);
     return b;
 }
@@ -31,21 +32,23 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("P_Find"));
     E_Find = named(new QLineEdit(this), "E_Find");
     E_Replace = named(new QLineEdit(this), "E_Replace");
-    CB_MatchCase = named(new QCheckBox(QStringLiteral("Match case"), this), "CB_MatchCase");
-    CB_WholeCell = named(new QCheckBox(QStringLiteral("Whole cell"), this), "CB_WholeCell");
+    CB_MatchCase = named(new QCheckBox(this), "CB_MatchCase");
+    CB_WholeCell = named(new QCheckBox(this), "CB_WholeCell");
     L_FindCount = named(new QLabel(this), "L_FindCount");
     L_FindCount->setMinimumWidth(150);
-    L_Replace = new QLabel(QStringLiteral("Replace with:"), this);
-    Btn_FindPrevious = button(this, "Btn_FindPrevious", "Previous");
-    Btn_FindNext = button(this, "Btn_FindNext", "Next");
-    Btn_Replace = button(this, "Btn_Replace", "Replace");
-    Btn_ReplaceAll = button(this, "Btn_ReplaceAll", "Replace All");
-    Btn_CloseFind = button(this, "Btn_CloseFind", "Close");
+    L_Find = named(new QLabel(this), "L_Find");
+    L_Replace = named(new QLabel(this), "L_Replace");
+    Btn_FindPrevious = button(this, "Btn_FindPrevious");
+    Btn_FindNext = button(this, "Btn_FindNext");
+    Btn_Replace = button(this, "Btn_Replace");
+    Btn_ReplaceAll = button(this, "Btn_ReplaceAll");
+    Btn_CloseFind = button(this, "Btn_CloseFind");
+    retranslate();
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setVerticalSpacing(2);
-    layout->addWidget(new QLabel(QStringLiteral("Find:"), this), 0, 0);
+    layout->addWidget(L_Find, 0, 0);
     layout->addWidget(E_Find, 0, 1);
     layout->addWidget(Btn_FindPrevious, 0, 2);
     layout->addWidget(Btn_FindNext, 0, 3);
@@ -77,6 +80,24 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     hide();
 }
 
+void FindBar::retranslate() {
+    L_Find->setText(tr("Find:"));
+    L_Replace->setText(tr("Replace with:"));
+    CB_MatchCase->setText(tr("Match case"));
+    CB_WholeCell->setText(tr("Whole cell"));
+    Btn_FindPrevious->setText(tr("Previous"));
+    Btn_FindNext->setText(tr("Next"));
+    Btn_Replace->setText(tr("Replace"));
+    Btn_ReplaceAll->setText(tr("Replace All"));
+    Btn_CloseFind->setText(tr("Close"));
+}
+
+void FindBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
 void FindBar::open(bool replacing) {
     for (QWidget* w : std::initializer_list<QWidget*>{L_Replace, E_Replace, Btn_Replace, Btn_ReplaceAll})
         w->setVisible(replacing);
@@ -103,17 +124,15 @@ void FindBar::showCount(int matches) {
     else if (matches == 0)
         showNotFound();
     else
-        L_FindCount->setText(matches == 1 ? QStringLiteral("1 cell matches")
-                                          : QStringLiteral("%1 cells match").arg(matches));
+        L_FindCount->setText(matches == 1 ? tr("1 cell matches") : tr("%1 cells match").arg(matches));
 }
 
 void FindBar::showNotFound() {
-    L_FindCount->setText(QStringLiteral("No cell matches"));
+    L_FindCount->setText(tr("No cell matches"));
 }
 
 void FindBar::showReplaced(int cells) {
-    L_FindCount->setText(cells == 1 ? QStringLiteral("Replaced in 1 cell")
-                                    : QStringLiteral("Replaced in %1 cells").arg(cells));
+    L_FindCount->setText(cells == 1 ? tr("Replaced in 1 cell") : tr("Replaced in %1 cells").arg(cells));
 }
 
 void FindBar::keyPressEvent(QKeyEvent* event) {

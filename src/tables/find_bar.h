@@ -46,8 +46,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
+    QLabel* L_Find;
     QLineEdit* E_Find;
     QLineEdit* E_Replace;
     QCheckBox* CB_MatchCase;

@@ -73,7 +73,11 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 void GridModel::setCellText(int row, int column, const std::string& text) {
     if (grid_->cell(row, column) == text)
         return;
-    GridEdit edit("\"" + texts_.text(grid_->column(column).header_text) + "\" in row " + std::to_string(row));
+    // The step's name, as Undo and Redo show it: the column's header and the row.
+    GridEdit edit(tr("\"%1\" in row %2")
+                      .arg(QString::fromStdString(texts_.text(grid_->column(column).header_text)))
+                      .arg(row)
+                      .toStdString());
     edit.set_cell(row, column, text);
     toggleEdit(edit);
     if (record_)

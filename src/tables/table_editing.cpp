@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -24,9 +25,25 @@ namespace kt {
 
 namespace {
 
-// What the refusal boxes say before the list of cells.
-QString nothing_done(const QString& what) {
-    return QStringLiteral("Nothing was %1.").arg(what);
+// The steps the grid commands name (GridEdit::what), as the Undo and Redo entries show them.
+// The row operations take the captions of their buttons, a cell edit names its column and row.
+constexpr const char* Step_Names[] = {
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Paste"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Clear"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Fill Down"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Fill Series"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Replace"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Replace All"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Import"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Add device"),
+    QT_TRANSLATE_NOOP("kt::TableEditing", "Arrange positions"),
+};
+
+QString step_name(const std::string& what) {
+    for (const char* name : Step_Names)
+        if (what == name)
+            return QCoreApplication::translate("kt::TableEditing", name);
+    return qs(what);
 }
 
 } // namespace
@@ -45,27 +62,23 @@ TableEditing::TableEditing(TableWindow& window) : QObject(&window), w_(window) {
     using K = QKeySequence;
     const auto in_grid = Qt::WidgetShortcut;
     const auto in_window = Qt::WindowShortcut;
-    addAction("Act_Undo", QStringLiteral("Undo"), {K(K::Undo)}, in_window, &TableEditing::undo);
-    addAction("Act_Redo", QStringLiteral("Redo"),
-              {K(Qt::CTRL | Qt::Key_Y), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, in_window, &TableEditing::redo);
+    addAction("Act_Undo", QString(), {K(K::Undo)}, in_window, &TableEditing::undo);
+    addAction("Act_Redo", QString(), {K(Qt::CTRL | Qt::Key_Y), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+              in_window, &TableEditing::redo);
     addSeparator();
-    addAction("Act_Copy", QStringLiteral("Copy"), {K(K::Copy)}, in_grid, &TableEditing::copyBlock);
-    addAction("Act_Paste", QStringLiteral("Paste"), {K(K::Paste)}, in_grid, &TableEditing::pasteBlock);
-    addAction("Act_Clear", QStringLiteral("Clear"), {K(Qt::Key_Delete)}, in_grid, &TableEditing::clearCells);
+    addAction("Act_Copy", QString(), {K(K::Copy)}, in_grid, &TableEditing::copyBlock);
+    addAction("Act_Paste", QString(), {K(K::Paste)}, in_grid, &TableEditing::pasteBlock);
+    addAction("Act_Clear", QString(), {K(Qt::Key_Delete)}, in_grid, &TableEditing::clearCells);
     addSeparator();
-    addAction("Act_FillDown", QStringLiteral("Fill Down"), {K(Qt::CTRL | Qt::Key_D)}, in_grid,
-              &TableEditing::fillDown);
-    addAction("Act_FillSeries", QStringLiteral("Fill Series..."), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
-              in_grid, &TableEditing::fillSeries);
+    addAction("Act_FillDown", QString(), {K(Qt::CTRL | Qt::Key_D)}, in_grid, &TableEditing::fillDown);
+    addAction("Act_FillSeries", QString(), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_D)}, in_grid,
+              &TableEditing::fillSeries);
     addSeparator();
-    addAction("Act_Find", QStringLiteral("Find..."), {K(Qt::CTRL | Qt::Key_F)}, in_window,
-              &TableEditing::openFindOnly);
-    addAction("Act_FindNext", QStringLiteral("Find Next"), {K(Qt::Key_F3)}, in_window,
-              &TableEditing::findForward);
-    addAction("Act_FindPrevious", QStringLiteral("Find Previous"), {K(Qt::SHIFT | Qt::Key_F3)}, in_window,
+    addAction("Act_Find", QString(), {K(Qt::CTRL | Qt::Key_F)}, in_window, &TableEditing::openFindOnly);
+    addAction("Act_FindNext", QString(), {K(Qt::Key_F3)}, in_window, &TableEditing::findForward);
+    addAction("Act_FindPrevious", QString(), {K(Qt::SHIFT | Qt::Key_F3)}, in_window,
               &TableEditing::findBackward);
-    addAction("Act_Replace", QStringLiteral("Replace..."), {K(Qt::CTRL | Qt::Key_H)}, in_window,
-              &TableEditing::openReplace);
+    addAction("Act_Replace", QString(), {K(Qt::CTRL | Qt::Key_H)}, in_window, &TableEditing::openReplace);
     addSeparator();
     addAction("Act_DelRow", QString(), {K(Qt::CTRL | Qt::Key_Minus)}, in_grid, &TableEditing::deleteRows);
     addAction("Act_InsRow", QString(), {K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}, in_grid,
@@ -75,9 +88,9 @@ TableEditing::TableEditing(TableWindow& window) : QObject(&window), w_(window) {
     addAction("Act_PasteRow", QString(), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_V)}, in_grid,
               &TableEditing::pasteRows);
     addSeparator();
-    addAction("Act_NextPage", QStringLiteral("Next page"), {K(Qt::CTRL | Qt::Key_PageDown)}, in_window,
-              &TableEditing::nextPage, false);
-    addAction("Act_PreviousPage", QStringLiteral("Previous page"), {K(Qt::CTRL | Qt::Key_PageUp)}, in_window,
+    addAction("Act_NextPage", QString(), {K(Qt::CTRL | Qt::Key_PageDown)}, in_window, &TableEditing::nextPage,
+              false);
+    addAction("Act_PreviousPage", QString(), {K(Qt::CTRL | Qt::Key_PageUp)}, in_window,
               &TableEditing::previousPage, false);
 
     for (int p = 0; p < 2; ++p) {
@@ -88,6 +101,25 @@ TableEditing::TableEditing(TableWindow& window) : QObject(&window), w_(window) {
         });
         w_.view(p)->setKeyHandler([this](QKeyEvent* event) { return handleKey(event); });
     }
+    retranslate();
+}
+
+void TableEditing::retranslate() {
+    const std::pair<const char*, QString> captions[] = {
+        {"Act_Copy", tr("Copy")},
+        {"Act_Paste", tr("Paste")},
+        {"Act_Clear", tr("Clear")},
+        {"Act_FillDown", tr("Fill Down")},
+        {"Act_FillSeries", tr("Fill Series...")},
+        {"Act_Find", tr("Find...")},
+        {"Act_FindNext", tr("Find Next")},
+        {"Act_FindPrevious", tr("Find Previous")},
+        {"Act_Replace", tr("Replace...")},
+        {"Act_NextPage", tr("Next page")},
+        {"Act_PreviousPage", tr("Previous page")},
+    };
+    for (const auto& [name, caption] : captions)
+        action(name)->setText(caption);
     updateUndoActions();
 }
 
@@ -199,9 +231,9 @@ void TableEditing::updateUndoActions() {
     const EditHistory::Step* last = history_.next_undo();
     const EditHistory::Step* next = history_.next_redo();
     undo->setEnabled(last != nullptr);
-    undo->setText(last ? QStringLiteral("Undo ") + qs(last->edit.what()) : QStringLiteral("Undo"));
+    undo->setText(last ? tr("Undo %1").arg(step_name(last->edit.what())) : tr("Undo"));
     redo->setEnabled(next != nullptr);
-    redo->setText(next ? QStringLiteral("Redo ") + qs(next->edit.what()) : QStringLiteral("Redo"));
+    redo->setText(next ? tr("Redo %1").arg(step_name(next->edit.what())) : tr("Redo"));
 }
 
 void TableEditing::undo() {
@@ -258,7 +290,7 @@ void TableEditing::selectBlock(int p, const CellBlock& block) {
     view->scrollTo(first);
 }
 
-bool TableEditing::refused(const QString& what, const EditPlan& plan) {
+bool TableEditing::refused(Command command, const EditPlan& plan) {
     const Platform& platform = w_.platform_;
     if (!plan.refusal.empty()) {
         platform.boxes.error(&w_, qs(plan.refusal));
@@ -269,19 +301,29 @@ bool TableEditing::refused(const QString& what, const EditPlan& plan) {
     if (!plan.refused.empty()) {
         for (const RefusedCell& cell : plan.refused)
             lines << qs(refused_line(w_.texts_, g, cell));
-        platform.boxes.errorList(
-            &w_, nothing_done(what) + QStringLiteral(" These cells do not take the value given for them:"),
-            lines);
+        const QString why =
+            command == Command::Paste  ? tr("Nothing was pasted. These cells do not take the value "
+                                             "given for them:")
+            : command == Command::Fill ? tr("Nothing was filled. These cells do not take the value "
+                                            "given for them:")
+                                       : tr("Nothing was replaced. These cells do not take the value "
+                                            "given for them:");
+        platform.boxes.errorList(&w_, why, lines);
         return true;
     }
     if (!plan.failures.empty()) {
         for (const TableFailure& f : plan.failures)
-            lines << qs("Row " + std::to_string(f.cell.row) + ", " +
-                        column_title(w_.texts_, g, f.cell.column) + ": " + check_text(w_.texts_, f));
-        platform.boxes.errorList(
-            &w_,
-            nothing_done(what) + QStringLiteral(" The change would make these rules fail the check of OK:"),
-            lines);
+            lines << tr("Row %1, %2: %3")
+                         .arg(f.cell.row)
+                         .arg(qs(column_title(w_.texts_, g, f.cell.column)), qs(check_text(w_.texts_, f)));
+        const QString why =
+            command == Command::Paste
+                ? tr("Nothing was pasted. The change would make these rules fail the check of OK:")
+            : command == Command::Fill
+                ? tr("Nothing was filled. The change would make these rules fail the check of OK:")
+                : tr("Nothing was replaced. The change would make these rules fail the check of "
+                     "OK:");
+        platform.boxes.errorList(&w_, why, lines);
         return true;
     }
     return false;
@@ -345,22 +387,21 @@ std::optional<CellBlock> TableEditing::blockFor(const QString& command) {
         return std::nullopt;
     if (!whole) {
         w_.platform_.boxes.error(
-            &w_, QStringLiteral("%1 takes one rectangular block of cells; the cells selected are not one.")
-                     .arg(command));
+            &w_, tr("%1 takes one rectangular block of cells; the cells selected are not one.").arg(command));
         return std::nullopt;
     }
     return block;
 }
 
-void TableEditing::applyPlan(int p, const QString& what, EditPlan plan) {
-    if (refused(what, plan))
+void TableEditing::applyPlan(int p, Command command, EditPlan plan) {
+    if (refused(command, plan))
         return;
     apply(p, std::move(plan.edit));
     selectBlock(p, plan.target);
 }
 
 void TableEditing::copyBlock() {
-    if (const std::optional<CellBlock> block = blockFor(QStringLiteral("Copy")))
+    if (const std::optional<CellBlock> block = blockFor(tr("Copy")))
         QGuiApplication::clipboard()->setText(qs(tab_text(block_texts(w_.grid(page()), *block))));
 }
 
@@ -376,7 +417,7 @@ void TableEditing::pasteBlock() {
         whole && current.row >= selected.top && current.row <= selected.bottom &&
         std::find(selected.columns.begin(), selected.columns.end(), current.column) != selected.columns.end();
     const CellPos at = in_selection ? CellPos{selected.top, selected.columns.front()} : current;
-    applyPlan(p, QStringLiteral("pasted"),
+    applyPlan(p, Command::Paste,
               paste_block(w_.grid(p), w_.texts_, at, block, rules(p), in_selection ? selected : CellBlock{}));
 }
 
@@ -393,13 +434,13 @@ void TableEditing::clearCells() {
 
 void TableEditing::fillDown() {
     const int p = page();
-    if (const std::optional<CellBlock> block = blockFor(QStringLiteral("Fill Down")))
-        applyPlan(p, QStringLiteral("filled"), fill_down(w_.grid(p), *block, rules(p)));
+    if (const std::optional<CellBlock> block = blockFor(tr("Fill Down")))
+        applyPlan(p, Command::Fill, fill_down(w_.grid(p), *block, rules(p)));
 }
 
 void TableEditing::fillSeries() {
     const int p = page();
-    const std::optional<CellBlock> block = blockFor(QStringLiteral("Fill Series"));
+    const std::optional<CellBlock> block = blockFor(tr("Fill Series"));
     if (!block)
         return;
     const Grid& g = w_.grid(p);
@@ -413,7 +454,7 @@ void TableEditing::fillSeries() {
             return;
     }
     applyPlan(
-        p, QStringLiteral("filled"),
+        p, Command::Fill,
         fill_series(g, *block, steps.value_or(std::vector<SeriesColumn>{}), rules(p), w_.linkedTopics()));
 }
 
@@ -451,7 +492,7 @@ void TableEditing::replaceOne() {
     const FindOptions options = find_bar_->options();
     EditPlan plan = replace_cell(w_.grid(p), view->currentCell(), options,
                                  find_bar_->replacement().toStdString(), rules(p));
-    if (refused(QStringLiteral("replaced"), plan))
+    if (refused(Command::Replace, plan))
         return;
     apply(p, std::move(plan.edit));
     findNext(false);
@@ -462,7 +503,7 @@ void TableEditing::replaceAll() {
     w_.view(p)->finishEditing();
     EditPlan plan =
         replace_all(w_.grid(p), find_bar_->options(), find_bar_->replacement().toStdString(), rules(p));
-    if (refused(QStringLiteral("replaced"), plan))
+    if (refused(Command::Replace, plan))
         return;
     const int cells = static_cast<int>(plan.edit.cell_count());
     apply(p, std::move(plan.edit));
@@ -513,7 +554,7 @@ void TableEditing::pasteRows() {
     if (!paste.in_use.empty()) {
         QString question = w_.text(1100);
         if (paste.in_use.size() > 1)
-            question += QStringLiteral("\nRows in use: ") + qs(row_list(paste.in_use));
+            question += tr("\nRows in use: %1").arg(qs(row_list(paste.in_use)));
         if (platform.boxes.yesNo(&w_, question) != MessageBoxes::Answer::Yes)
             return;
     }

@@ -59,6 +59,9 @@ public:
     /// The key of a grid, when it is one of the commands' keys: the command runs.
     bool handleKey(QKeyEvent* event);
 
+    /// Puts the entries' captions in the language of the windows' own texts.
+    void retranslate();
+
     void undo();
     void redo();
     void copyBlock();
@@ -96,14 +99,16 @@ private:
     void showStep(int page, const GridEdit& edit);
     /// Selects the cells of a block on a page and makes its first cell current.
     void selectBlock(int page, const CellBlock& block);
+    /// The commands whose plans can be refused, for the box that says why.
+    enum class Command { Paste, Fill, Replace };
     /// Shows why a command changed nothing; false when it may go on.
-    bool refused(const QString& what, const EditPlan& plan);
+    bool refused(Command command, const EditPlan& plan);
     /// The selection as one block for a command, any open cell editor committed first; nothing
     /// (once the box has said why) when the cells selected are no block.
     std::optional<CellBlock> blockFor(const QString& command);
     /// Applies a command's plan as one step with the cells it covers selected, or shows why it
-    /// changed nothing ("Nothing was `what`.").
-    void applyPlan(int page, const QString& what, EditPlan plan);
+    /// changed nothing ("Nothing was pasted.").
+    void applyPlan(int page, Command command, EditPlan plan);
 
     int page() const;
     /// The selection of the active grid as one block of shown columns; `whole` says whether

@@ -7,17 +7,23 @@ namespace kt {
 namespace {
 
 std::string rows(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " row" : " rows");
+    return n == 1 ? translated(Table_Notices_Context, KT_TR_NOOP("kt::TableNotices", "1 row"))
+                  : fill_in(translated(Table_Notices_Context, KT_TR_NOOP("kt::TableNotices", "%1 rows")),
+                            {std::to_string(n)});
 }
 
 } // namespace
 
 std::string rows_beyond_warning(const TextTable& texts, const Grid& grid, std::size_t dropped) {
     const TableDesc& table = grid.desc();
-    return std::string(table.document) + " holds " + rows(dropped) + " more than the table \"" +
-           texts.text(table.page_text) + "\" can show in this working mode (" +
-           rows(static_cast<std::size_t>(grid.row_count() - 1)) +
-           "). OK will remove them from the document; Cancel keeps the file as it is.";
+    return fill_in(
+        translated(Table_Notices_Context,
+                   KT_TR_NOOP("kt::TableNotices",
+                              "%1 holds %2 more than the table \"%3\" can show in this working mode "
+                              "(%4). OK will remove them from the document; Cancel keeps the file as it "
+                              "is.")),
+        {table.document, rows(dropped), texts.text(table.page_text),
+         rows(static_cast<std::size_t>(grid.row_count() - 1))});
 }
 
 int shifted_topic_links(const Grid& publish, std::span<const int> links,
@@ -42,10 +48,19 @@ int shifted_topic_links(const Grid& publish, std::span<const int> links,
 }
 
 std::string shifted_links_question(int count) {
-    return std::to_string(count) + (count == 1 ? " read rule" : " read rules") + " of " +
-           Read_Table.document +
-           " will then point at a different publish topic or at none: a read rule is linked to the "
-           "position of its topic, and publish rows were deleted or inserted. Save anyway?";
+    return fill_in(
+        count == 1
+            ? translated(Table_Notices_Context,
+                         KT_TR_NOOP("kt::TableNotices",
+                                    "1 read rule of %2 will then point at a different publish topic or at "
+                                    "none: a read rule is linked to the position of its topic, and publish "
+                                    "rows were deleted or inserted. Save anyway?"))
+            : translated(Table_Notices_Context,
+                         KT_TR_NOOP("kt::TableNotices",
+                                    "%1 read rules of %2 will then point at a different publish topic or at "
+                                    "none: a read rule is linked to the position of its topic, and publish "
+                                    "rows were deleted or inserted. Save anyway?")),
+        {std::to_string(count), Read_Table.document});
 }
 
 } // namespace kt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/translation.h"
 #include "tables/grid.h"
 
 #include <cstddef>
@@ -14,8 +15,12 @@ class TextTable;
 // is lost without the user being told.
 namespace kt {
 
-/// The question before Cancel, Escape or the close box throws away changes.
-inline constexpr const char* Discard_Changes_Question = "Discard the changes made in this window?";
+/// The translation context of the texts below.
+inline constexpr const char* Table_Notices_Context = "kt::TableNotices";
+
+/// The question before Cancel, Escape or the close box throws away changes (translated()).
+inline constexpr const char* Discard_Changes_Question =
+    KT_TR_NOOP("kt::TableNotices", "Discard the changes made in this window?");
 
 /// Warning for document rows that a grid cannot hold: how many, which table, and that OK
 /// removes them while Cancel keeps the file as it is.

@@ -14,6 +14,8 @@
 #include "tables/table_notices.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -220,7 +222,8 @@ bool TableWindow::saveDocuments(const std::filesystem::path& path, const std::st
 
 void TableWindow::reject() {
     if (isVisible() && changed() &&
-        platform_.boxes.yesNoDefaultNo(this, QString::fromUtf8(Discard_Changes_Question)) !=
+        platform_.boxes.yesNoDefaultNo(this,
+                                       qs(translated(Table_Notices_Context, Discard_Changes_Question))) !=
             MessageBoxes::Answer::Yes)
         return;
     QDialog::reject();
@@ -237,14 +240,25 @@ QString TableWindow::text(int index) const {
     return QString::fromStdString(texts_.text(index));
 }
 
-QAction* TableWindow::addGridAction(int page, const char* name, const QString& caption,
+QAction* TableWindow::addGridAction(int page, const char* name, const char* caption,
                                     std::function<void()> run) {
     TableGrid* view = views_[static_cast<std::size_t>(page)];
-    auto* action = new QAction(caption, view);
+    auto* action = new QAction(QCoreApplication::translate(Grid_Menu_Context, caption), view);
     action->setObjectName(QString::fromLatin1(name));
     connect(action, &QAction::triggered, this, std::move(run));
     view->addAction(action);
+    grid_actions_.emplace_back(action, caption);
     return action;
+}
+
+void TableWindow::changeEvent(QEvent* event) {
+    // The entries of the grids' menus follow the language of the windows' own texts.
+    if (event->type() == QEvent::LanguageChange) {
+        for (const auto& [action, caption] : grid_actions_)
+            action->setText(QCoreApplication::translate(Grid_Menu_Context, caption));
+        editing_->retranslate();
+    }
+    QDialog::changeEvent(event);
 }
 
 void TableWindow::replaceRows(int page, std::span<const Row> rows) {

@@ -16,6 +16,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -29,6 +31,9 @@ class GridModel;
 class TableEditing;
 class TableGrid;
 class TextTable;
+
+/// The translation context of the entries that capabilities add to the grids' context menus.
+inline constexpr const char* Grid_Menu_Context = "GridMenu";
 
 /// The frame both table editors share: the title panel, a page control with one grid per
 /// table, the find bar, and the bar of six buttons (OK, Cancel and the four row operations,
@@ -59,7 +64,9 @@ public:
     virtual std::span<const std::string> linkedTopics() const { return {}; }
 
     /// Adds an entry to the context menu of a page's grid; `run` is called when it is chosen.
-    QAction* addGridAction(int page, const char* name, const QString& caption, std::function<void()> run);
+    /// `caption` is the English text, marked where it is written with
+    /// QT_TRANSLATE_NOOP("GridMenu", "...") so that it is translated with the windows' texts.
+    QAction* addGridAction(int page, const char* name, const char* caption, std::function<void()> run);
 
     /// Replaces every row of a page's grid with document rows (as import_table_csv gives them),
     /// as one step of the user that Undo takes back: the rows count as moved and the first cell
@@ -105,6 +112,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     struct PageSetup {
         const TableDesc* table;
@@ -181,6 +189,8 @@ private:
     std::array<TableGrid*, 2> views_{};
     std::array<QWidget*, 2> tabs_{};
     TableEditing* editing_ = nullptr;
+    /// The entries added to the grids' menus with their English captions.
+    std::vector<std::pair<QAction*, const char*>> grid_actions_;
     std::vector<Companion> companions_;
 };
 

@@ -126,8 +126,8 @@ void TFTopicTemplate::Btn_OKClick() {
     if (Cell_Column)
         if (const std::optional<std::string> why =
                 list_value_problem(*Cell_Column, text(), Working_Mode, {})) {
-            platform_.boxes.error(this, qs("The column \"" + texts_.text(Cell_Column->header_text) +
-                                           "\" takes only its own values: " + *why + "."));
+            platform_.boxes.error(this, tr("The column \"%1\" takes only its own values: %2.")
+                                            .arg(qs(texts_.text(Cell_Column->header_text)), qs(*why)));
             RE_TopicTemplate->setFocus();
             return;
         }
@@ -136,7 +136,8 @@ void TFTopicTemplate::Btn_OKClick() {
 
 void TFTopicTemplate::reject() {
     if (isVisible() && RE_TopicTemplate->document()->isModified() &&
-        platform_.boxes.yesNoDefaultNo(this, QString::fromUtf8(Discard_Changes_Question)) !=
+        platform_.boxes.yesNoDefaultNo(this,
+                                       qs(translated(Table_Notices_Context, Discard_Changes_Question))) !=
             MessageBoxes::Answer::Yes)
         return;
     QDialog::reject();

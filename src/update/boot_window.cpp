@@ -95,8 +95,6 @@ void TFBoot::FormCreate() {
                            {&Btn_Update, "Btn_Update", Client_Width - 8 - 200, 200, Bar_Button_Height}});
     // Not part of the window's own layout: it stands in the free space of the bar, and only
     // after a hand-off.
-    Btn_Report->setText(QStringLiteral("Acceptance report..."));
-    Btn_Report->setToolTip(QStringLiteral("Save the acceptance report of this hand-off as PDF or HTML"));
     Btn_Report->hide();
     connect(Btn_Report, &QPushButton::clicked, this, [this] {
         if (acceptance_report_)
@@ -123,6 +121,9 @@ void TFBoot::FormCreate() {
 }
 
 void TFBoot::Set_Lang() {
+    // Beyond the text table: in the language of the windows' own texts.
+    Btn_Report->setText(tr("Acceptance report..."));
+    Btn_Report->setToolTip(tr("Save the acceptance report of this hand-off as PDF or HTML"));
     setWindowTitle(text(1002));
     L_SW_Desc->setText(text(1003));
     L_IP_Address->setText(text(1006));
@@ -247,7 +248,7 @@ void TFBoot::handOver(const std::string& address) {
         const Status started = start_program_(path_qs(updater), {}, path_qs(state_.Path_Data));
         record.updater_started = started.ok();
         if (!started)
-            platform_.boxes.error(this, QStringLiteral("The updater \"%1\" could not be started: %2")
+            platform_.boxes.error(this, tr("The updater \"%1\" could not be started: %2")
                                             .arg(path_qs(updater), qs(started.error().message)));
     }
     recordHandOff(record);
@@ -295,7 +296,7 @@ void TFBoot::recordHandOff(const UpdateRecord& record) {
     }
     if (!appended)
         platform_.boxes.warning(this,
-                                QStringLiteral("The update was not recorded in %1: %2")
+                                tr("The update was not recorded in %1: %2")
                                     .arg(QString::fromLatin1(Update_Log_File), qs(appended.error().message)));
 }
 

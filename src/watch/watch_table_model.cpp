@@ -2,6 +2,8 @@
 
 #include "shell/qt_text.h"
 
+#include <QCoreApplication>
+
 namespace kt {
 
 using std::chrono::duration_cast;
@@ -10,8 +12,37 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr const char* Headers[WatchTableModel::Count] = {
-    "Row",      "State",    "Messages", "Since last",   "Mean interval",
-    "Expected", "Mnemonic", "Topic",    "Last payload", "Keywords"};
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Row"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "State"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Messages"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Since last"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Mean interval"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Expected"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Mnemonic"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Topic"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Last payload"),
+    QT_TRANSLATE_NOOP("kt::WatchTableModel", "Keywords")};
+
+// A state as the table shows it (the command line names it in English: watch.h's state_name).
+QString state_text(WatchState state) {
+    switch (state) {
+    case WatchState::Waiting:
+        return WatchTableModel::tr("waiting");
+    case WatchState::Live:
+        return WatchTableModel::tr("live");
+    case WatchState::Late:
+        return WatchTableModel::tr("late");
+    case WatchState::Silent:
+        return WatchTableModel::tr("silent");
+    case WatchState::NotSubscribed:
+        return WatchTableModel::tr("not subscribed");
+    case WatchState::NotSent:
+        return WatchTableModel::tr("not sent");
+    case WatchState::NoChangeSeen:
+        return WatchTableModel::tr("no change seen");
+    }
+    return {};
+}
 
 QString keyword_cell(const std::vector<KeywordShown>& keywords) {
     QStringList parts;
@@ -60,7 +91,7 @@ QString WatchTableModel::cell(const Line& line, int column) const {
         const UnexpectedTopic& t = line.topic;
         switch (column) {
         case State:
-            return QStringLiteral("not in the project");
+            return tr("not in the project");
         case Messages:
             return QString::number(t.messages);
         case Topic:
@@ -76,7 +107,7 @@ QString WatchTableModel::cell(const Line& line, int column) const {
     case Row:
         return QString::number(s.row);
     case State:
-        return QString::fromLatin1(state_name(s.state));
+        return state_text(s.state);
     case Messages:
         return QString::number(s.messages);
     case SinceLast:
@@ -90,8 +121,7 @@ QString WatchTableModel::cell(const Line& line, int column) const {
     case Topic:
         return qs(s.topic);
     case Payload:
-        return s.retained_only ? QStringLiteral("(retained from before) ") + qs(s.last_payload)
-                               : qs(s.last_payload);
+        return s.retained_only ? tr("(retained from before) %1").arg(qs(s.last_payload)) : qs(s.last_payload);
     case Keywords:
         return keyword_cell(s.keywords);
     default:
@@ -136,8 +166,7 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ToolTipRole:
         if (line.unexpected)
-            return QStringLiteral(
-                "A topic under the project's first level that no row of the project expects");
+            return tr("A topic under the project's first level that no row of the project expects");
         if (index.column() == State || index.column() == Expected) {
             const WatchRowStatus& s = line.status;
             return qs(s.note.empty() ? s.expected_basis : s.note);
@@ -154,7 +183,7 @@ QVariant WatchTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant WatchTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Count)
-        return QString::fromLatin1(Headers[section]);
+        return QCoreApplication::translate("kt::WatchTableModel", Headers[section]);
     return {};
 }
 

@@ -106,7 +106,7 @@ public:
 TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* parent)
     : QDialog(parent), plan_(std::move(plan)), platform_(platform) {
     setObjectName(QStringLiteral("FWatch"));
-    setWindowTitle(QStringLiteral("Watch the broker"));
+    setWindowTitle(tr("Watch the broker"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     apply_window_style(this);
@@ -124,15 +124,15 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
         true);
 
     QWidget* P_Title = title_panel(this, L_SW_Code, L_SW_Desc);
-    L_SW_Desc->setText(QStringLiteral("Watch the broker: ") + qs(plan_->settings.host) + QLatin1Char(':') +
-                       QString::number(plan_->settings.port));
+    L_SW_Desc->setText(
+        tr("Watch the broker: %1:%2").arg(qs(plan_->settings.host), QString::number(plan_->settings.port)));
     L_Watch_Status = new QLabel(this);
     L_Watch_Status->setObjectName(QStringLiteral("L_Watch_Status"));
     L_Watch_Status->setWordWrap(true);
     L_Watch_Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     E_Watch_Filter = new QLineEdit(this);
     E_Watch_Filter->setObjectName(QStringLiteral("E_Watch_Filter"));
-    E_Watch_Filter->setPlaceholderText(QStringLiteral("Filter: topic, mnemonic, state, payload..."));
+    E_Watch_Filter->setPlaceholderText(tr("Filter: topic, mnemonic, state, payload..."));
     E_Watch_Filter->setClearButtonEnabled(true);
 
     // The publish topics: what the gateway sends.
@@ -181,10 +181,9 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     TW_Watch_Subscribe =
         new QTableWidget(static_cast<int>(plan_->subscribe.size()), SubCount, subscribe_page);
     TW_Watch_Subscribe->setObjectName(QStringLiteral("TW_Watch_Subscribe"));
-    TW_Watch_Subscribe->setHorizontalHeaderLabels(
-        {QStringLiteral("Row"), QStringLiteral("Mnemonic"), QStringLiteral("Topic"), QStringLiteral("QoS"),
-         QStringLiteral("Messages"), QStringLiteral("Last payload sent to the gateway"),
-         QStringLiteral("Reaches")});
+    TW_Watch_Subscribe->setHorizontalHeaderLabels({tr("Row"), tr("Mnemonic"), tr("Topic"), tr("QoS"),
+                                                   tr("Messages"), tr("Last payload sent to the gateway"),
+                                                   tr("Reaches")});
     TW_Watch_Subscribe->setTabKeyNavigation(false);
     TW_Watch_Subscribe->setSelectionBehavior(QAbstractItemView::SelectRows);
     TW_Watch_Subscribe->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -200,8 +199,7 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
         QStringList reaches;
         for (const WriteTarget& t : s.targets)
             reaches << qs(t.text);
-        const QString reach = !s.subscribed
-                                  ? QStringLiteral("not subscribed by the gateway in this working mode")
+        const QString reach = !s.subscribed       ? tr("not subscribed by the gateway in this working mode")
                               : reaches.isEmpty() ? qs(s.no_target)
                                                   : reaches.join(QStringLiteral("; "));
         const QString cells[SubCount] = {QString::number(s.row),
@@ -218,16 +216,16 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
             TW_Watch_Subscribe->setItem(static_cast<int>(i), c, item);
         }
     }
-    Act_Watch_Send = new QAction(QStringLiteral("Send a test value..."), TW_Watch_Subscribe);
+    Act_Watch_Send = new QAction(tr("Send a test value..."), TW_Watch_Subscribe);
     Act_Watch_Send->setObjectName(QStringLiteral("Act_Watch_Send"));
     TW_Watch_Subscribe->addAction(Act_Watch_Send);
     TW_Watch_Subscribe->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(Act_Watch_Send, &QAction::triggered, this, [this] { sendTestValue(currentSubscribeRow()); });
-    auto* value_label = new QLabel(QStringLiteral("Test value:"), subscribe_page);
+    auto* value_label = new QLabel(tr("Test value:"), subscribe_page);
     E_Watch_Value = new QLineEdit(subscribe_page);
     E_Watch_Value->setObjectName(QStringLiteral("E_Watch_Value"));
-    E_Watch_Value->setPlaceholderText(QStringLiteral("the value in place of $VALUE$"));
-    Btn_Watch_Send = new QPushButton(QStringLiteral("Send a test value..."), subscribe_page);
+    E_Watch_Value->setPlaceholderText(tr("the value in place of $VALUE$"));
+    Btn_Watch_Send = new QPushButton(tr("Send a test value..."), subscribe_page);
     Btn_Watch_Send->setObjectName(QStringLiteral("Btn_Watch_Send"));
     Btn_Watch_Send->setAutoDefault(false);
     connect(Btn_Watch_Send, &QPushButton::clicked, this, [this] { sendTestValue(currentSubscribeRow()); });
@@ -242,8 +240,8 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
 
     PC_Watch = new QTabWidget(this);
     PC_Watch->setObjectName(QStringLiteral("PC_Watch"));
-    PC_Watch->addTab(TV_Watch, QStringLiteral("Publish topics"));
-    PC_Watch->addTab(subscribe_page, QStringLiteral("Subscribe topics"));
+    PC_Watch->addTab(TV_Watch, tr("Publish topics"));
+    PC_Watch->addTab(subscribe_page, tr("Subscribe topics"));
 
     M_Watch_Lines = new QPlainTextEdit(this);
     M_Watch_Lines->setObjectName(QStringLiteral("M_Watch_Lines"));
@@ -268,20 +266,20 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
                                           {&Btn_Watch_SaveLog, "Btn_Watch_SaveLog"},
                                           {&Btn_Watch_Close, "Btn_Watch_Close"}},
                                          Button_Width, Button_Height);
-    Btn_Watch_Report->setText(QStringLiteral("Acceptance report..."));
+    Btn_Watch_Report->setText(tr("Acceptance report..."));
     Btn_Watch_Report->setToolTip(
-        QStringLiteral("Save the acceptance report of the project with this watch as PDF or HTML"));
+        tr("Save the acceptance report of the project with this watch as PDF or HTML"));
     Btn_Watch_Report->setVisible(static_cast<bool>(acceptance_report()));
     connect(Btn_Watch_Report, &QPushButton::clicked, this, [this] {
         // The watch as it stands now; it goes on while the report is saved.
         if (const Watch_Acceptance_Report& make = acceptance_report())
             make(this, plan_->project, run_->summary());
     });
-    Btn_Watch_SaveLog->setText(QStringLiteral("Save log..."));
-    Btn_Watch_SaveLog->setToolTip(QStringLiteral("Write every message so far to a CSV file"));
+    Btn_Watch_SaveLog->setText(tr("Save log..."));
+    Btn_Watch_SaveLog->setToolTip(tr("Write every message so far to a CSV file"));
     connect(Btn_Watch_SaveLog, &QPushButton::clicked, this, &TFWatch::saveLog);
-    Btn_Watch_Close->setText(QStringLiteral("Close"));
-    Btn_Watch_Close->setToolTip(QStringLiteral("End the connection and close the window"));
+    Btn_Watch_Close->setText(tr("Close"));
+    Btn_Watch_Close->setToolTip(tr("End the connection and close the window"));
     connect(Btn_Watch_Close, &QPushButton::clicked, this, &TFWatch::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -299,7 +297,7 @@ TFWatch::TFWatch(std::unique_ptr<WatchPlan> plan, Platform platform, QWidget* pa
     batch_timer_ = new QTimer(this);
     batch_timer_->setInterval(Batch_Ms);
     connect(batch_timer_, &QTimer::timeout, this, &TFWatch::takeBatch);
-    L_Watch_Status->setText(QStringLiteral("Connecting to the broker..."));
+    L_Watch_Status->setText(tr("Connecting to the broker..."));
     press_buttons_on_enter(this);
 }
 
@@ -349,10 +347,12 @@ void TFWatch::takeChanges() {
     for (const auto& [index, sent] : changes.to_gateway) {
         const int line = static_cast<int>(index);
         TW_Watch_Subscribe->item(line, SubMessages)
-            ->setText(QString::number(sent.messages) +
-                      (sent.retained > 0 ? QStringLiteral(" (+%1 retained)").arg(sent.retained) : QString()));
+            ->setText(sent.retained > 0
+                          ? tr("%1 (+%2 retained)")
+                                .arg(QString::number(sent.messages), QString::number(sent.retained))
+                          : QString::number(sent.messages));
         TW_Watch_Subscribe->item(line, SubPayload)
-            ->setText(sent.retained_only ? QStringLiteral("(retained from before) ") + qs(sent.last_payload)
+            ->setText(sent.retained_only ? tr("(retained from before) %1").arg(qs(sent.last_payload))
                                          : qs(sent.last_payload));
     }
     model_->apply(changes, std::chrono::steady_clock::now());
@@ -378,8 +378,8 @@ void TFWatch::applyFilter(const QString& text) {
 QString TFWatch::statusText() const {
     const WatchSummary s = run_->summary();
     if (s.protocol == 0)
-        return QStringLiteral("Connecting to the broker...");
-    return QStringLiteral("%1 of %2 topics live, %3 messages, MQTT %4; watching for %5")
+        return tr("Connecting to the broker...");
+    return tr("%1 of %2 topics live, %3 messages, MQTT %4; watching for %5")
         .arg(s.live)
         .arg(s.counted)
         .arg(s.messages +
@@ -405,9 +405,8 @@ void TFWatch::finished() {
     const WatchSummary summary = run_->summary();
     const QString lines = joined(summary_lines(summary));
     M_Watch_Lines->appendPlainText(lines);
-    L_Watch_Status->setText(summary.failure.empty()
-                                ? QStringLiteral("The watch has ended. ") + statusText()
-                                : QStringLiteral("The watch has ended: ") + qs(summary.failure));
+    L_Watch_Status->setText(summary.failure.empty() ? tr("The watch has ended. %1").arg(statusText())
+                                                    : tr("The watch has ended: %1").arg(qs(summary.failure)));
     // The send stays: it connects on its own.
     if (!sending_)
         batch_timer_->stop();
@@ -421,17 +420,16 @@ void TFWatch::saveLog() {
     const std::string stamp = iso8601_local(std::chrono::system_clock::now());
     std::string name = "watch-" + stamp.substr(0, 19) + ".csv";
     std::replace(name.begin(), name.end(), ':', '-');
-    const QString chosen =
-        platform_.files.saveFile(this, QStringLiteral("Save log"), path_qs(plan_->project / name),
-                                 QStringLiteral("CSV files (*.csv)"));
+    const QString chosen = platform_.files.saveFile(this, tr("Save log"), path_qs(plan_->project / name),
+                                                    tr("CSV files (*.csv)"));
     if (chosen.isEmpty())
         return;
     if (const Status saved = run_->saveLog(to_path(chosen)); !saved) {
-        platform_.boxes.error(this, QStringLiteral("The log was not written: ") + qs(saved.error().message));
+        platform_.boxes.error(this, tr("The log was not written: %1").arg(qs(saved.error().message)));
         return;
     }
     M_Watch_Lines->appendPlainText(
-        QStringLiteral("the log of %1 messages is in %2").arg(run_->logged()).arg(chosen));
+        tr("the log of %1 messages is in %2").arg(QString::number(run_->logged()), chosen));
 }
 
 int TFWatch::currentSubscribeRow() const {
@@ -443,12 +441,11 @@ int TFWatch::currentSubscribeRow() const {
 
 bool TFWatch::sendTestValue(int row) {
     if (sending_) {
-        platform_.boxes.error(this,
-                              QStringLiteral("A test value is still on its way; wait for its read-back."));
+        platform_.boxes.error(this, tr("A test value is still on its way; wait for its read-back."));
         return false;
     }
     if (row == 0) {
-        platform_.boxes.error(this, QStringLiteral("Choose a subscribe topic first."));
+        platform_.boxes.error(this, tr("Choose a subscribe topic first."));
         return false;
     }
     const Result<SendPlan> send = plan_send(*plan_, row, E_Watch_Value->text().toStdString(), false);
@@ -457,8 +454,8 @@ bool TFWatch::sendTestValue(int row) {
         return false;
     }
     // Writing to a plant is a deliberate act: Enter alone answers No.
-    const QString question = joined(send_plan_lines(*send)) +
-                             QStringLiteral("\n\nSend this test value now? It can move a machine.");
+    const QString question =
+        tr("%1\n\nSend this test value now? It can move a machine.").arg(joined(send_plan_lines(*send)));
     if (platform_.boxes.yesNoDefaultNo(this, question) != MessageBoxes::Answer::Yes)
         return false;
     sending_ = true;
@@ -506,11 +503,11 @@ TFWatch* open_watch(QWidget* parent, const std::filesystem::path& project, Platf
     Result<WatchPlan> plan = load_watch_plan(project);
     if (!plan) {
         platform.boxes.error(parent,
-                             QStringLiteral("The project cannot be watched: ") + qs(plan.error().message));
+                             TFWatch::tr("The project cannot be watched: %1").arg(qs(plan.error().message)));
         return nullptr;
     }
     if (plan->rows.empty()) {
-        platform.boxes.error(parent, QStringLiteral("The project has no publish topic to watch."));
+        platform.boxes.error(parent, TFWatch::tr("The project has no publish topic to watch."));
         return nullptr;
     }
     auto* window = new TFWatch(std::make_unique<WatchPlan>(std::move(*plan)), platform, parent);

@@ -50,8 +50,14 @@ TEST(SecondBroker, EveryMqttCommandAgainstRabbitMq) {
          Exit_Ok,
          {v311, "note: the broker granted QoS 1 where the watch asked for QoS 2",
           "1 of 2 topics live (1 no change seen)"}},
-        {"a test value", {"send", folder, "--row", "1", "42", "--yes"}, Exit_Ok, {v311, "published with QoS 1"}},
-        {"a test value with QoS 2", {"send", folder, "--row", "2", "43", "--yes"}, Exit_Ok, {v311, "published"}},
+        {"a test value",
+         {"send", folder, "--row", "1", "42", "--yes"},
+         Exit_Ok,
+         {v311, "published with QoS 1"}},
+        {"a test value with QoS 2",
+         {"send", folder, "--row", "2", "43", "--yes"},
+         Exit_Ok,
+         {v311, "published"}},
     };
     for (const Step& s : steps) {
         const ToolRun r = run_kt40551(s.args);

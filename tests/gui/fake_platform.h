@@ -36,6 +36,8 @@ public:
     std::deque<Answer> answers;
     std::deque<QString> chosen_files;
     std::vector<QString> dialog_folders;
+    std::vector<QString> dialog_titles;  ///< the title of every file dialog, open or save
+    std::vector<QString> dialog_filters; ///< and its filter
     std::deque<QString> files_to_save;   ///< the save dialog's answers
     std::vector<QString> save_suggested; ///< what each save dialog offered
     std::vector<QUrl> opened;
@@ -65,11 +67,16 @@ public:
     void errorList(QWidget*, const QString& text, const QStringList& lines) override {
         boxes_shown.push_back({Box::ErrorList, text, lines});
     }
-    QString saveFile(QWidget*, const QString&, const QString& suggested, const QString&) override {
+    QString saveFile(QWidget*, const QString& title, const QString& suggested,
+                     const QString& filter) override {
+        dialog_titles.push_back(title);
+        dialog_filters.push_back(filter);
         save_suggested.push_back(suggested);
         return next_file(files_to_save);
     }
-    QString openFile(QWidget*, const QString&, const QString& folder, const QString&) override {
+    QString openFile(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+        dialog_titles.push_back(title);
+        dialog_filters.push_back(filter);
         dialog_folders.push_back(folder);
         return next_file(chosen_files);
     }

@@ -1,6 +1,7 @@
 #include "gui/fake_platform.h"
 #include "gui/window_helpers.h"
 #include "shell/about_window.h"
+#include "shell/example_project.h"
 #include "shell/main_window.h"
 #include "shell/new_project_window.h"
 #include "shell/open_conf_window.h"
@@ -8,6 +9,7 @@
 #include "shell/projects.h"
 #include "shell/qt_text.h"
 #include "shell/settings.h"
+#include "shell/window_translations.h"
 #include "test_support/temp_dir.h"
 
 #include <QAction>
@@ -639,6 +641,163 @@ TEST_F(MainWindow, NewConfigurationFromBankFiles) {
     EXPECT_EQ(fake.boxes_shown[0].text,
               QStringLiteral("Cannot write \"ParGen.xml\": No space left on device\n\n"
                              "The configuration \"Second\" stays empty."));
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "New Configuration from the Example Plant..." in the New button's context menu: the name is
+// asked as for a new configuration, with the same refusals, and the new project holds the
+// example plant's documents exactly as they ship; a failed write names the project left empty.
+TEST_F(MainWindow, NewConfigurationFromTheExamplePlant) {
+    start();
+    auto* entry = child<QPushButton>("Btn_New")->findChild<QAction*>(QStringLiteral("Act_NewFromExample"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("New Configuration from the Example Plant..."));
+    const QList<QAction*> menu = child<QPushButton>("Btn_New")->actions();
+    ASSERT_EQ(menu.size(), 2);
+    EXPECT_EQ(menu[0]->objectName(), QStringLiteral("Act_NewFromImage"));
+
+    const fs::path projects = window->state().Path_Projects;
+    fs::create_directories(projects / "Existing");
+    std::vector<QString> refusals;
+    const auto name_it = [this, &refusals](const char* name) {
+        when_shown<TFNew_Project>([this, name, &refusals](TFNew_Project* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QString::fromUtf8(name));
+            const std::size_t boxes = fake.boxes_shown.size();
+            w->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+            // A refused name leaves the window open with its box; it is then cancelled.
+            if (fake.boxes_shown.size() > boxes) {
+                refusals.push_back(fake.boxes_shown.back().text);
+                w->reject();
+            }
+        });
+    };
+
+    // The refusals of "New Configuration": nothing is made, the project stays as it was.
+    for (const char* name : {"", "existing", "a/b"}) {
+        name_it(name);
+        entry->trigger();
+    }
+    EXPECT_EQ(refusals, (std::vector<QString>{text(107), text(106), text(105)}));
+    EXPECT_FALSE(window->state().has_project());
+    EXPECT_TRUE(fs::is_empty(projects / "Existing"));
+
+    // A name: the project is made and holds the three documents as they ship.
+    fake.boxes_shown.clear();
+    name_it("Booster");
+    entry->trigger();
+    EXPECT_TRUE(fake.boxes_shown.empty());
+    EXPECT_EQ(window->state().Proj_Name, "Booster");
+    EXPECT_EQ(label("L_Name_Conf_L2"), QStringLiteral("Booster"));
+    const fs::path example = fs::path(KT_EXAMPLES_DIR) / Example_Project_Name;
+    for (const char* document : {"ParGen.xml", "MQTT_Set_Topic.xml", "ModbusTCPM_SetAccess.xml"}) {
+        const std::string shipped = file_bytes(example / document);
+        EXPECT_FALSE(shipped.empty()) << document;
+        EXPECT_EQ(file_bytes(projects / "Booster" / document), shipped) << document;
+    }
+    EXPECT_TRUE(fs::is_directory(projects / "Booster" / "bin"));
+
+    // A document that cannot be written: the box names the project that stays empty.
+    when_shown<TFNew_Project>([&](TFNew_Project* w) {
+        w->findChild<QLineEdit*>(QStringLiteral("E_New_Proj"))->setText(QStringLiteral("Blocked"));
+        w->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
+        // A folder where a document goes cannot be replaced by it.
+        fs::create_directories(projects / "Blocked" / "MQTT_Set_Topic.xml" / "kept");
+    });
+    entry->trigger();
+    ASSERT_EQ(fake.boxes_shown.size(), 1u);
+    EXPECT_EQ(fake.boxes_shown[0].kind, FakePlatform::Box::Error);
+    EXPECT_TRUE(
+        fake.boxes_shown[0].text.endsWith(QStringLiteral("The configuration \"Blocked\" stays empty.")))
+        << fake.boxes_shown[0].text.toStdString();
+    EXPECT_FALSE(fs::exists(projects / "Blocked" / "ParGen.xml"));
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+QString pseudo(const char* text) {
+    return QStringLiteral("\u27e6%1\u27e7").arg(QString::fromUtf8(text));
+}
+
+// The translation of the windows' own texts follows the language: LANGUAGE/<language>.qm beside
+// the language file is loaded at the start and at every change of language; a language without
+// one shows those texts in English, and the text table keeps its own file.
+TEST_F(MainWindow, WindowTranslationsFollowTheLanguage) {
+    const fs::path languages = dir.path() / "LANGUAGE";
+    fs::create_directories(languages);
+    std::ofstream(languages / "Pseudo.lng") << "STR15 = Neu\n";
+    fs::copy_file(KT_PSEUDO_QM, languages / "Pseudo.qm");
+    std::ofstream(languages / "Plain.lng") << "STR15 = Nuova\n";
+    Settings saved;
+    saved.Cur_Language = "Pseudo";
+    ASSERT_TRUE(write_settings(dir.path(), saved).ok());
+    start();
+    auto* entry = child<QPushButton>("Btn_New")->findChild<QAction*>(QStringLiteral("Act_NewFromExample"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(child<QPushButton>("Btn_New")->text(), QStringLiteral("Neu"));
+    EXPECT_EQ(entry->text(), pseudo("New Configuration from the Example Plant..."));
+    EXPECT_EQ(window->windowTranslations().file(), languages / "Pseudo.qm");
+
+    const auto change_to = [&](std::string language) {
+        Load_Language(window->texts(), languages, language);
+        window->Change_Language();
+    };
+    change_to("Plain");
+    EXPECT_EQ(child<QPushButton>("Btn_New")->text(), QStringLiteral("Nuova"));
+    EXPECT_EQ(entry->text(), QStringLiteral("New Configuration from the Example Plant..."));
+    EXPECT_TRUE(window->windowTranslations().file().empty());
+    change_to("Pseudo");
+    EXPECT_EQ(entry->text(), pseudo("New Configuration from the Example Plant..."));
+    // A message box of the window speaks the language too.
+    fake.chosen_files = {path_qs(dir.path() / "nowhere" / "bank1.bin")};
+    Editors editors;
+    editors.checkImage = [](const fs::path&) -> Status { return Error{"unreadable"}; };
+    editors.recoverProject = [](const fs::path&, const fs::path&) -> Result<std::string> {
+        return std::string();
+    };
+    window->setEditors(editors);
+    child<QPushButton>("Btn_New")->findChild<QAction*>(QStringLiteral("Act_NewFromImage"))->trigger();
+    ASSERT_FALSE(fake.dialog_titles.empty());
+    EXPECT_EQ(fake.dialog_titles.back(),
+              pseudo("Choose the bank1.bin of the image to make a configuration from"));
+    change_to("English");
+    EXPECT_EQ(entry->text(), QStringLiteral("New Configuration from the Example Plant..."));
+}
+
+// Only a file directly inside the language folder is read; a missing one takes the installed
+// translation away.
+TEST(WindowTranslationsFile, OnlyAPlainNameInsideTheFolder) {
+    TempDir dir;
+    const fs::path languages = dir.path() / "LANGUAGE";
+    fs::create_directories(languages / "sub");
+    fs::copy_file(KT_PSEUDO_QM, languages / "sub" / "Pseudo.qm");
+    fs::copy_file(KT_PSEUDO_QM, dir.path() / "Outside.qm");
+    std::ofstream(languages / "Broken.qm") << "not a translation";
+    WindowTranslations translations;
+    EXPECT_FALSE(translations.load(languages, "sub/Pseudo"));
+    EXPECT_FALSE(translations.load(languages, "../Outside"));
+    EXPECT_FALSE(translations.load(languages, "Broken"));
+    fs::copy_file(KT_PSEUDO_QM, languages / "Pseudo.qm");
+    EXPECT_TRUE(translations.load(languages, "Pseudo"));
+    EXPECT_EQ(QCoreApplication::translate("kt::TFVeltranoFirmWare", "New Configuration from Bank Files..."),
+              pseudo("New Configuration from Bank Files..."));
+    EXPECT_FALSE(translations.load(languages, "Missing"));
+    EXPECT_TRUE(translations.file().empty());
+    EXPECT_EQ(QCoreApplication::translate("kt::TFVeltranoFirmWare", "New Configuration from Bank Files..."),
+              QStringLiteral("New Configuration from Bank Files..."));
 }
 
 } // namespace

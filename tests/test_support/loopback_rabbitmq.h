@@ -34,14 +34,13 @@ public:
         const int dist_port = free_loopback_port();
         const std::filesystem::path dir = dir_.path();
         std::filesystem::create_directories(dir / "home");
-        (void)write_file_atomic(dir / "rabbitmq.conf",
-                                "listeners.tcp = none\n"
-                                "mqtt.listeners.tcp.default = 127.0.0.1:" +
-                                    std::to_string(mqtt_port_) +
-                                    "\n"
-                                    "mqtt.allow_anonymous = true\n"
-                                    "log.console = true\n"
-                                    "log.file = false\n");
+        (void)write_file_atomic(dir / "rabbitmq.conf", "listeners.tcp = none\n"
+                                                       "mqtt.listeners.tcp.default = 127.0.0.1:" +
+                                                           std::to_string(mqtt_port_) +
+                                                           "\n"
+                                                           "mqtt.allow_anonymous = true\n"
+                                                           "log.console = true\n"
+                                                           "log.file = false\n");
         (void)write_file_atomic(dir / "enabled_plugins", "[rabbitmq_mqtt].\n");
         const std::string node = "kt-test-" + std::to_string(getpid()) + "-" + std::to_string(mqtt_port_);
         environment_ = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin",
@@ -71,9 +70,8 @@ public:
 
     /// The node runs and its MQTT listener is open, as its log says.
     bool ready() const {
-        return running() &&
-               log().find("started MQTT TCP listener on 127.0.0.1:" + std::to_string(mqtt_port_)) !=
-                   std::string::npos;
+        return running() && log().find("started MQTT TCP listener on 127.0.0.1:" +
+                                       std::to_string(mqtt_port_)) != std::string::npos;
     }
     int port() const { return mqtt_port_; }
     std::string log() const {
